@@ -8,12 +8,26 @@
 #include "worker_pool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace velmo {
+
+// The file texts of a project row that named a file the engine could not
+// take whole (a path longer than a record holds): the row is saved as it
+// was read, so that the project finds the file again once it is moved back.
+struct KeptRow {
+    bool kept = false;
+    std::string path, relative;
+};
+
+} // namespace velmo
 
 struct velmo_cloud_state {
     int64_t id = 0;                 // row of the cloud in the project file
@@ -23,11 +37,19 @@ struct velmo_cloud_state {
     std::vector<tile_t> tiles;      // published once, never moved
     std::mutex open_mutex;          // one velmo_open_file at a time per cloud; guards progress
     bool missing = false;           // neither its LAS file nor its store exists
+    velmo::KeptRow row;
+    // See velmo_last_message: texts are added, never changed or freed while
+    // the cloud lives, so a reader on any thread may hold the last one.
+    std::mutex message_lock;
+    std::deque<std::string> messages;
+    std::atomic<const char *> message{""};
+    std::atomic<bool> store_lost{false}; // its store changed on disk since it was opened
 };
 
 struct velmo_road_state {
     int64_t id = 0;                 // row of the road in the project file
     std::string road_file;          // its road file in the data folder
+    velmo::KeptRow row;
     // The road file exists but could not be read: it may still hold the
     // only copy of a profile, so it is never overwritten.
     bool road_file_unreadable = false;
@@ -66,9 +88,22 @@ void report(velmo_progress_callback_t progress, const char *message);
 
 // Copies text into a fixed buffer, cut to fit and NUL-terminated.
 void copy_text(char *target, size_t size, const std::string &text);
+// Copies a path into a record's buffer whole; false, leaving it empty, when
+// it does not fit.
+bool copy_path(char (&target)[VELMO_PATH_SIZE], const std::string &path);
 
 // A usable path argument: not null, not empty, shorter than 1,024 bytes.
 bool path_ok(const char *path);
+// Whether a path fits a record's buffer whole.
+bool path_fits_record(const std::string &path);
+// "The path "..." is N bytes long; ...": why a path was refused for its length.
+std::string path_too_long(const std::string &path);
+// The absolute, normal form of a path (the path itself when the current
+// folder cannot be known).
+std::string absolute_path(const char *path);
+// The absolute form of a path argument for a record: false, with *why set,
+// when the argument is unusable or its absolute form does not fit.
+bool record_path(const char *path, std::string *absolute, std::string *why);
 
 // Frees a cloud record and everything it holds.
 void cloud_free(velmo_t *cloud);
@@ -78,6 +113,11 @@ void road_free(wks_road_t *road);
 bool cloud_missing(const velmo_t *cloud);
 // Shows the cloud as it is: no points, no box, missing.
 void mark_empty(velmo_t *cloud);
+// Adds a text for velmo_last_message.
+void set_cloud_message(velmo_t *cloud, const std::string &text);
+// Why the cloud's store cannot be read: once it has changed on disk the
+// cloud keeps saying so (see velmo_last_message); returns that text.
+std::string cloud_store_unreadable(const velmo_t *cloud);
 // A new cloud record for a LAS file, with no tiles yet.
 velmo_t *cloud_new(const char *las_path, int64_t id, const std::string &store_path);
 // A new road record with an empty, initialised road handle.
