@@ -96,6 +96,14 @@ void ExpectListMatchesRoad(HorizonPanel &panel, road_t &road)
     EXPECT_EQ(panel.PlanCanvas->GetMap().symbols.size(), size_t(n));
 }
 
+// A ".pm" file in the temp folder, unique to this process; its name has one
+// length whatever the process id.
+std::string scratch_pm(const char *kind)
+{
+    return ::testing::TempDir() + "corvane_panel_" + std::string(wxString::Format("%010ld", long(getpid())).mb_str()) +
+           "_" + kind + ".pm";
+}
+
 } // namespace
 
 TEST_F(PanelTest, BuildingARoadElementByElement)
@@ -423,7 +431,7 @@ TEST_F(PanelTest, ImportRefusesAnElementOfUnknownKindNamingItsLineAndCode)
     test_roads::five_element_alignment(&road);
     panel->SetRoad(&road);
     const int before = road_number_horizon(&road);
-    const std::string path = ::testing::TempDir() + "corvane_panel_" + std::to_string(getpid()) + "_unknown.pm";
+    const std::string path = scratch_pm("unknown");
     {
         std::ofstream file(path, std::ios::binary);
         file << "HINTCAD5.83_PM_SHUJU_PM\n3\tNULL\tNULL\t0.0000\n"
@@ -449,7 +457,7 @@ TEST_F(PanelTest, ExportedRoadReadsBackWithTheSameElements)
     panel->SetRoad(&road);
     for (int kind = 0; kind < 2; ++kind) {
         const std::string path =
-            ::testing::TempDir() + "corvane_panel_" + std::to_string(getpid()) + (kind ? "_weidi.pm" : "_haidi.pm");
+            scratch_pm(kind ? "weidi" : "haidi");
         std::remove(path.c_str());
         DialogScript script;
         EXPECT_TRUE(panel->ExportCentreLine(wxString::FromUTF8(path.c_str()), kind));

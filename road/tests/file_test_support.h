@@ -19,12 +19,22 @@
 
 namespace file_tests {
 
+// The process id as ten digits: unique among the test processes that run
+// side by side, and of one length whatever the id, so no path a test builds
+// grows or shrinks with it.
+inline std::string process_tag()
+{
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "%010ld", static_cast<long>(getpid()));
+    return tag;
+}
+
 // A path in the test temp folder, unique to this process (tests run in
 // parallel processes) and removed again at the end of the test.
 class ScratchFile {
 public:
     explicit ScratchFile(const std::string &name)
-        : path_(::testing::TempDir() + "corvane_" + std::to_string(getpid()) + "_" + name)
+        : path_(::testing::TempDir() + "corvane_" + process_tag() + "_" + name)
     {
         std::remove(path_.c_str());
     }

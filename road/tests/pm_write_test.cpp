@@ -1,5 +1,6 @@
 // Writing ".pm" files over existing ones: the old file survives every failed
 // write, and a successful one leaves nothing beside the new file.
+#include "file_test_support.h"
 #include "road.h"
 #include "test_roads.h"
 
@@ -22,7 +23,7 @@ class PmWrite : public ::testing::Test
 protected:
     void SetUp() override
     {
-        dir = fs::path(::testing::TempDir()) / ("corvane_pm_write_" + std::to_string(getpid()));
+        dir = fs::path(::testing::TempDir()) / ("corvane_pm_write_" + file_tests::process_tag());
         fs::remove_all(dir);
         fs::create_directories(dir);
         test_roads::five_element_alignment(road.get());

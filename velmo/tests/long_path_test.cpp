@@ -39,13 +39,16 @@ void write_cloud(const std::string &path, uint64_t points)
     ASSERT_TRUE(lasgen::write_corridor(spec, path, &error)) << error;
 }
 
-// A folder of exactly `length` bytes inside base.
+// A folder of exactly `length` bytes inside base, whatever base's length:
+// the last name keeps at least one byte, so the path never ends in "/".
 std::string folder_of_length(const std::string &base, size_t length)
 {
+    EXPECT_LT(base.size() + 1, length) << base;
     std::string folder = base;
-    while (folder.size() + 101 < length)
+    while (folder.size() + 102 < length)
         folder += "/" + std::string(100, 'd');
     folder += "/" + std::string(length - folder.size() - 1, 'e');
+    EXPECT_EQ(folder.size(), length);
     fs::create_directories(folder);
     return folder;
 }

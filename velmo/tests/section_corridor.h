@@ -58,8 +58,10 @@ private:
 
     CorridorFiles()
     {
-        folder_ = std::filesystem::temp_directory_path() / ("corvane-section-corridors-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder_);
+        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-section-corridors-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            ADD_FAILURE() << "cannot make a temporary folder " << pattern;
+        folder_ = pattern;
     }
     ~CorridorFiles()
     {

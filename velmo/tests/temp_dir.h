@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,14 +15,21 @@
 
 class TempDir {
 public:
+    // The folder's name has the same length in every run (the test's name and
+    // six random characters), so no test sees paths that grow or shrink with
+    // the process id.
     TempDir()
     {
         const auto *info = testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string("corvane-") + (info ? info->test_suite_name() : "test") + "-" +
-                           (info ? info->name() : "x") + "-" + std::to_string(::getpid());
-        path_ = std::filesystem::temp_directory_path() / name;
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
+                           (info ? info->name() : "x");
+        for (char &c : name)
+            if (c == '/')
+                c = '_';
+        std::string pattern = (std::filesystem::temp_directory_path() / (name + "-XXXXXX")).string();
+        if (!::mkdtemp(pattern.data()))
+            ADD_FAILURE() << "cannot make a temporary folder " << pattern << ": " << std::strerror(errno);
+        path_ = pattern;
     }
     ~TempDir()
     {
