@@ -6,9 +6,13 @@
 #include "lasgen.h"
 #include "velmo.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace bench {
 
@@ -55,6 +59,27 @@ inline bool MakeSectionProject(const std::string &dir, uint64_t points, int sect
     if (!made)
         *error = "cannot make the project " + project;
     return made;
+}
+
+// MakeSectionProject in a child process, so that the import's memory is
+// never the measuring process's: its peak is the session's alone.  `program`
+// heads the child's message when the project cannot be made.
+inline bool MakeSectionProjectApart(const char *program, const std::string &dir, uint64_t points, int sections,
+                                    const std::string &project)
+{
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child > 0) {
+        int status = 0;
+        return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    std::string error;
+    const bool made = MakeSectionProject(dir, points, sections, project, &error);
+    if (!made)
+        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+    _exit(made ? 0 : 1);
 }
 
 } // namespace bench

@@ -13,7 +13,9 @@
 // (wks_release_section_points with the section shown); --keep leaves it out,
 // as the program did before it had one.  --only runs one of the two parts.
 // The corridor and project are kept in PATH for the next run of the same
-// size.
+// size; a first run makes them in a child process, so every figure,
+// rss_mb_peak included, is of the process that opens the project and works
+// on its sections, never of the import.
 #include "resident_memory.h"
 #include "section_corridor_project.h"
 #include "velmo.h"
@@ -123,11 +125,9 @@ int main(int argc, char **argv)
     fs::create_directories(o.dir);
     const std::string project =
         o.dir + "/sections-" + std::to_string(o.points) + "-" + std::to_string(o.sections) + ".qpj";
-    std::string error;
-    if (!fs::exists(project) && !bench::MakeSectionProject(o.dir, o.points, o.sections, project, &error)) {
-        std::fprintf(stderr, "section_memory_bench: %s\n", error.c_str());
+    if (!fs::exists(project) &&
+        !bench::MakeSectionProjectApart("section_memory_bench", o.dir, o.points, o.sections, project))
         return 1;
-    }
 
     Print("points", double(o.points));
     Print("sections", o.sections);

@@ -72,26 +72,6 @@ void PrintResident(const std::string &when)
     Print("rss_mb_" + when, StatusMb("VmRSS"));
 }
 
-// The corridor, its road and a project holding the sections, computed and
-// saved; made in a child process so that the import's memory is not the
-// program's.
-bool MakeProject(const Options &o, const std::string &project)
-{
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child < 0)
-        return false;
-    if (child > 0) {
-        int status = 0;
-        return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-    std::string error;
-    const bool made = bench::MakeSectionProject(o.dir, o.points, o.sections, project, &error);
-    if (!made)
-        std::fprintf(stderr, "section_session_bench: %s\n", error.c_str());
-    _exit(made ? 0 : 1);
-}
-
 // Answers the Open command's file dialog with the project.
 class ProjectChooser : public FileChooser
 {
@@ -134,7 +114,7 @@ int main(int argc, char **argv)
     fs::create_directories(o.dir);
     const std::string project =
         o.dir + "/session-" + std::to_string(o.points) + "-" + std::to_string(o.sections) + ".qpj";
-    if (!fs::exists(project) && !MakeProject(o, project)) {
+    if (!fs::exists(project) && !bench::MakeSectionProjectApart("section_session_bench", o.dir, o.points, o.sections, project)) {
         std::fprintf(stderr, "section_session_bench: cannot make the project in %s\n", o.dir.c_str());
         return 1;
     }
