@@ -17,7 +17,9 @@ trap 'rm -rf /tmp/cva "$log"' EXIT
 # processes ran first.
 at_pid() {
   local n=$1; shift
-  unshare --pid --fork --mount-proc bash -c \
+  local as=()
+  [ "$(id -u)" -eq 0 ] || as=(--user --map-root-user)
+  unshare "${as[@]}" --pid --fork --mount-proc bash -c \
     'n=$1; shift; for ((i = 1; i < n; ++i)); do /bin/true; done; "$@" & echo "pid $!"; wait $!' _ "$n" "$@" >"$log" 2>&1 ||
     { echo "at process id $(head -n 1 "$log"): $*"; cat "$log"; exit 1; }
 }
