@@ -12,7 +12,9 @@
 // decoded and measured exactly.
 #include "velmo.h"
 
+#include "centre_line.h"
 #include "section_grid.h"
+#include "section_plane.h"
 #include "section_state.h"
 #include "tile_format.h"
 #include "workspace_state.h"
@@ -48,6 +50,7 @@ const size_t BATCH_PARALLEL_POINTS = 16 * CHUNK_POINTS;
 const uint32_t MERGE_GAP = 256;
 const int PROGRESS_STEPS = 10;
 const double BIN_WIDTH = 0.25;             // automatic ground line: bin length along u (m)
+const double FARTHEST_BIN = 1e15;          // m along u: a bin's number beyond this is not exact
 const double GROUND_PERCENTILE = 0.10;
 // The integer pre-test keeps points this close outside a range; the exact
 // test decides.
@@ -112,187 +115,6 @@ bool box_meets(const double box[6], const double d[3], const double centre[3], c
     return high >= c + range[0] - SLACK && low <= c + range[1] + SLACK;
 }
 
-// The centre line of a longitude section, with a grid over it that lists
-// the segments near each cell.
-class CentreLine {
-    static constexpr double MAX_GRID_CELLS = 4e6;
-
-public:
-    CentreLine(const section_t *section, double reach) : reach_(reach)
-    {
-        const double *v = section->vertices;
-        for (int i = 0; v && i + 1 < section->vertex_count; i++) {
-            const double *a = v + 3 * i, *b = a + 3;
-            Segment s;
-            s.ax = a[0];
-            s.ay = a[1];
-            double dx = b[0] - a[0], dy = b[1] - a[1];
-            s.length = std::hypot(dx, dy);
-            s.ex = s.length > 0 ? dx / s.length : 0;
-            s.ey = s.length > 0 ? dy / s.length : 0;
-            s.chainage = a[2];
-            s.span = b[2] - a[2];
-            if (s.length > 0 && std::isfinite(s.length))
-                segments_.push_back(s);
-        }
-        if (!segments_.empty())
-            build_grid();
-    }
-
-    bool empty() const { return segments_.empty(); }
-
-    // Whether any segment lies near the box in x and y.
-    bool meets(const double box[6]) const
-    {
-        if (segments_.empty())
-            return false;
-        int x0, y0, x1, y1;
-        if (!cell_span(box[0], box[1], box[3], box[4], &x0, &y0, &x1, &y1))
-            return false;
-        for (int y = y0; y <= y1; y++)
-            for (int x = x0; x <= x1; x++)
-                if (first_[cell(x, y) + 1] > first_[cell(x, y)])
-                    return true;
-        return false;
-    }
-
-    // Chainage and signed offset (right of travel positive) of a plane point
-    // from its nearest segment, or from the vertex of a bend it lies outside
-    // of; false when nothing is within reach or the point lies before the
-    // start or past the end.
-    bool locate(double x, double y, double *u, double *w) const
-    {
-        double fx = (x - min_x_) / cell_, fy = (y - min_y_) / cell_;
-        if (!(fx >= 0 && fy >= 0 && fx < nx_ && fy < ny_))
-            return false;
-        size_t c = cell(int(fx), int(fy));
-        double best = reach_ * (1 + 1e-9) + SLACK;
-        bool found = false;
-        for (uint32_t k = first_[c]; k < first_[c + 1]; k++) {
-            uint32_t i = items_[k];
-            const Segment &s = segments_[i];
-            double px = x - s.ax, py = y - s.ay;
-            double along = px * s.ex + py * s.ey, across = px * s.ey - py * s.ex;
-            if ((along < 0 && !(i > 0 && past_end(segments_[i - 1], x, y))) ||
-                (along > s.length && !(i + 1 < segments_.size() && before_start(segments_[i + 1], x, y))))
-                continue;
-            double clamped = std::clamp(along, 0.0, s.length);
-            double distance = clamped == along ? std::fabs(across)
-                                               : std::hypot(px - clamped * s.ex, py - clamped * s.ey);
-            if (distance < best) {
-                best = distance;
-                found = true;
-                *u = s.chainage + clamped / s.length * s.span;
-                *w = across < 0 ? -distance : distance;
-            }
-        }
-        return found;
-    }
-
-private:
-    struct Segment {
-        double ax, ay, ex, ey, length, chainage, span;
-    };
-
-    size_t cell(int x, int y) const { return size_t(y) * size_t(nx_) + size_t(x); }
-
-    // A point past one segment's end and before the next one's start lies
-    // in the wedge outside a bend: it belongs to the vertex between them.
-    static bool past_end(const Segment &s, double x, double y)
-    {
-        return (x - s.ax) * s.ex + (y - s.ay) * s.ey >= s.length;
-    }
-    static bool before_start(const Segment &s, double x, double y)
-    {
-        return (x - s.ax) * s.ex + (y - s.ay) * s.ey <= 0;
-    }
-
-    bool cell_span(double xa, double ya, double xb, double yb, int *x0, int *y0, int *x1, int *y1) const
-    {
-        double max_x = min_x_ + nx_ * cell_, max_y = min_y_ + ny_ * cell_;
-        if (xb < min_x_ || yb < min_y_ || xa > max_x || ya > max_y)
-            return false;
-        *x0 = cell_index(xa - min_x_, nx_);
-        *y0 = cell_index(ya - min_y_, ny_);
-        *x1 = cell_index(xb - min_x_, nx_);
-        *y1 = cell_index(yb - min_y_, ny_);
-        return true;
-    }
-
-    // Clamped before it becomes an int: a box far off the grid would not fit.
-    int cell_index(double offset, int n) const
-    {
-        return int(std::fmin(std::fmax(offset / cell_, 0.0), double(n - 1)));
-    }
-
-    void segment_box(const Segment &s, double *xa, double *ya, double *xb, double *yb) const
-    {
-        double bx = s.ax + s.ex * s.length, by = s.ay + s.ey * s.length, r = reach_ + 1e-6;
-        *xa = std::fmin(s.ax, bx) - r;
-        *ya = std::fmin(s.ay, by) - r;
-        *xb = std::fmax(s.ax, bx) + r;
-        *yb = std::fmax(s.ay, by) + r;
-    }
-
-    void build_grid()
-    {
-        double xa, ya, xb, yb;
-        double lo_x = HUGE_VAL, lo_y = HUGE_VAL, hi_x = -HUGE_VAL, hi_y = -HUGE_VAL;
-        for (const Segment &s : segments_) {
-            segment_box(s, &xa, &ya, &xb, &yb);
-            lo_x = std::fmin(lo_x, xa);
-            lo_y = std::fmin(lo_y, ya);
-            hi_x = std::fmax(hi_x, xb);
-            hi_y = std::fmax(hi_y, yb);
-        }
-        const double width = hi_x - lo_x, height = hi_y - lo_y;
-        if (!std::isfinite(width) || !std::isfinite(height)) {
-            segments_.clear();
-            return;
-        }
-        // Cells of about two slab widths, but never more than a few million,
-        // counted as whole rows and columns: a line with one far vertex gets
-        // large cells, not one endless row of them.
-        cell_ = std::fmax(1.0, 2 * reach_);
-        while ((std::floor(width / cell_) + 1) * (std::floor(height / cell_) + 1) > MAX_GRID_CELLS)
-            cell_ *= 2;
-        min_x_ = lo_x;
-        min_y_ = lo_y;
-        nx_ = int((hi_x - lo_x) / cell_) + 1;
-        ny_ = int((hi_y - lo_y) / cell_) + 1;
-        first_.assign(size_t(nx_) * size_t(ny_) + 1, 0);
-        for_each_cell([this](size_t c, uint32_t) { first_[c + 1]++; });
-        for (size_t c = 1; c < first_.size(); c++)
-            first_[c] += first_[c - 1];
-        items_.resize(first_.back());
-        std::vector<uint32_t> fill(first_.begin(), first_.end() - 1);
-        for_each_cell([&](size_t c, uint32_t i) { items_[fill[c]++] = i; });
-    }
-
-    // Calls f(cell, segment) for every cell near every segment.
-    template <typename F>
-    void for_each_cell(F f) const
-    {
-        double xa, ya, xb, yb;
-        int x0, y0, x1, y1;
-        for (uint32_t i = 0; i < segments_.size(); i++) {
-            segment_box(segments_[i], &xa, &ya, &xb, &yb);
-            if (!cell_span(xa, ya, xb, yb, &x0, &y0, &x1, &y1))
-                continue;
-            for (int y = y0; y <= y1; y++)
-                for (int x = x0; x <= x1; x++)
-                    f(cell(x, y), i);
-        }
-    }
-
-    double reach_;
-    std::vector<Segment> segments_;
-    double min_x_ = 0, min_y_ = 0, cell_ = 1;
-    int nx_ = 0, ny_ = 0;
-    std::vector<uint32_t> first_; // cell c lists items_[first_[c] .. first_[c + 1])
-    std::vector<uint32_t> items_;
-};
-
 // One cloud as the section sees it.
 struct CloudView {
     const velmo_t *cloud;
@@ -304,18 +126,18 @@ struct CloudView {
 // What the automatic ground line needs of a point: a section computed for
 // its line alone keeps no more.
 struct ProfilePoint {
-    float u, v;
+    double u, v;
     uint8_t classification;
 };
 
-inline void keep(const velmo_point_t &point, std::vector<velmo_point_t> *out)
+inline void keep(const velmo_point_t &point, const PlanePoint &, std::vector<velmo_point_t> *out)
 {
     out->push_back(point);
 }
 
-inline void keep(const velmo_point_t &point, std::vector<ProfilePoint> *out)
+inline void keep(const velmo_point_t &point, const PlanePoint &plane, std::vector<ProfilePoint> *out)
 {
-    out->push_back({point.u, point.v, point.classification});
+    out->push_back({plane.u, plane.v, point.classification});
 }
 
 // A piece of a store read at once: runs that lie near each other.
@@ -335,8 +157,9 @@ struct Scratch {
     std::vector<ProfilePoint> profile;
     TileGrid grid;                 // the shape of the tile being planned
     std::vector<uint32_t> bin_of;  // ground line: each point's bin
-    std::vector<float> heights;    // ground line: the heights of each bin, bin after bin
-    std::vector<size_t> counts;    // ground line: four numbers a bin
+    std::vector<int64_t> occupied; // ground line: the bins that hold points, when they lie far apart
+    std::vector<double> heights;   // ground line: the heights of each bin, bin after bin
+    std::vector<size_t> counts;    // ground line: three numbers a bin
     std::vector<tile_point_t> read; // the runs of an item, read from the stores' files
     std::vector<uint32_t> by_place; // the runs of an item in store order
     std::vector<const tile_point_t *> run_points; // where each run of the item was read to
@@ -504,12 +327,13 @@ private:
                 continue;
             velmo_point_t point{}; // every byte set, so that equal points compare equal
             c.store->decode(p, &point);
-            if (measure_planar(&point))
-                keep(point, out);
+            PlanePoint plane;
+            if (measure_planar(&point, &plane))
+                keep(point, plane, out);
         }
     }
 
-    bool measure_planar(velmo_point_t *p) const
+    bool measure_planar(velmo_point_t *p, PlanePoint *plane) const
     {
         const section_t &s = section_;
         const double d[3] = {p->x - s.center[0], p->y - s.center[1], p->z - s.center[2]};
@@ -522,6 +346,7 @@ private:
         p->u = float(u);
         p->v = float(v);
         p->w = float(w);
+        *plane = {u, v};
         return true;
     }
 
@@ -544,7 +369,7 @@ private:
             point.u = float(u);
             point.v = float(point.z);
             point.w = float(w);
-            keep(point, out);
+            keep(point, {u, point.z}, out);
         }
     }
 
@@ -802,74 +627,165 @@ void compute_into(wks_t *wks, const section_t *section, const SectionRanges &ran
         progress(int(plan.tiles), int(plan.tiles), COMPUTING);
 }
 
-// Lowest tenth of each bin's heights (along u), from its ground-class points
-// when it has any.  A horizontal section has no profile: its v runs across
-// the map.
-template <typename Point>
-std::vector<GroundPoint> automatic_line(const section_t *section, const std::vector<Point> &points)
+// A point the automatic ground line can use: finite, and near enough for
+// its bin's number to be exact.
+bool binned(const ProfilePoint &p)
+{
+    return std::fabs(p.u) < FARTHEST_BIN && std::isfinite(p.v);
+}
+
+int64_t bin_number(double u)
+{
+    return int64_t(std::floor(u / BIN_WIDTH));
+}
+
+// The bins of the points taken, numbered from 0 in order of u, with each
+// one's number along u; a point not taken is in bin NONE.  Dense bins span
+// from the first taken point to the last, unless that span is many times
+// the points (a few points kilometres apart): then only the bins that hold
+// points are counted, so the memory follows the points.
+class Bins {
+public:
+    static constexpr uint32_t NONE = UINT32_MAX;
+
+    template <typename Taken>
+    Bins(const std::vector<ProfilePoint> &points, Taken taken, Scratch &buffers)
+        : bin_of_(buffers.bin_of), occupied_(buffers.occupied)
+    {
+        int64_t low = INT64_MAX, high = INT64_MIN;
+        size_t count = 0;
+        for (const ProfilePoint &p : points)
+            if (taken(p)) {
+                low = std::min(low, bin_number(p.u));
+                high = std::max(high, bin_number(p.u));
+                count++;
+            }
+        occupied_.clear();
+        dense_ = count > 0 && uint64_t(high - low) < count + DENSE_SLACK;
+        first_ = low;
+        size_ = dense_ ? size_t(high - low + 1) : 0;
+        if (!dense_) {
+            for (const ProfilePoint &p : points)
+                if (taken(p))
+                    occupied_.push_back(bin_number(p.u));
+            std::sort(occupied_.begin(), occupied_.end());
+            occupied_.erase(std::unique(occupied_.begin(), occupied_.end()), occupied_.end());
+            size_ = occupied_.size();
+        }
+        bin_of_.assign(points.size(), NONE);
+        for (size_t i = 0; i < points.size(); i++)
+            if (taken(points[i]))
+                bin_of_[i] = index_of(bin_number(points[i].u));
+    }
+    ~Bins()
+    {
+        give_back_excess(&bin_of_);
+        give_back_excess(&occupied_);
+    }
+
+    size_t size() const { return size_; }
+    uint32_t of(size_t point) const { return bin_of_[point]; }
+    // Middle of a bin along u.
+    double centre(size_t bin) const
+    {
+        const int64_t number = dense_ ? first_ + int64_t(bin) : occupied_[bin];
+        return (double(number) + 0.5) * BIN_WIDTH;
+    }
+
+private:
+    // Empty bins a dense count may hold beyond one per point.
+    static constexpr uint64_t DENSE_SLACK = 4096;
+
+    uint32_t index_of(int64_t number) const
+    {
+        if (dense_)
+            return uint32_t(number - first_);
+        return uint32_t(std::lower_bound(occupied_.begin(), occupied_.end(), number) - occupied_.begin());
+    }
+
+    std::vector<uint32_t> &bin_of_;
+    std::vector<int64_t> &occupied_;
+    bool dense_ = true;
+    int64_t first_ = 0;
+    size_t size_ = 0;
+};
+
+// Lowest tenth of each bin's heights (along u).  Where a section holds
+// ground-class points, they alone are the ground: a bin without any (a lone
+// tree crown beside the road) is no vertex, and the line runs from its
+// neighbours.  A section without classes takes every point.  A horizontal
+// section has no profile: its v runs across the map.
+std::vector<GroundPoint> automatic_line(const section_t *section, const std::vector<ProfilePoint> &points)
 {
     std::vector<GroundPoint> line;
     if (section->type == SECTION_HORIZONTAL || points.empty())
         return line;
-    double low = HUGE_VAL, high = -HUGE_VAL;
-    for (const Point &p : points)
-        if (std::isfinite(p.u) && std::isfinite(p.v)) {
-            low = p.u < low ? p.u : low;
-            high = p.u > high ? p.u : high;
-        }
-    if (!(low <= high))
-        return line;
-    const long first = long(std::floor(low / BIN_WIDTH));
-    const size_t bins = size_t(long(std::floor(high / BIN_WIDTH)) - first + 1);
-    const uint32_t NONE = UINT32_MAX;
+    const bool classified = std::any_of(points.begin(), points.end(), [](const ProfilePoint &p) {
+        return binned(p) && is_ground_class(p.classification);
+    });
     Scratch &buffers = scratch();
-    std::vector<uint32_t> &bin_of = buffers.bin_of;
-    bin_of.assign(points.size(), NONE);
-    buffers.counts.assign(4 * bins + 1, 0);
-    size_t *ground = buffers.counts.data(), *all = ground + bins, *start = all + bins, *fill = start + bins + 1;
-    for (size_t i = 0; i < points.size(); i++) {
-        const Point &p = points[i];
-        if (!std::isfinite(p.u) || !std::isfinite(p.v))
-            continue;
-        size_t bin = size_t(std::clamp(long(std::floor(p.u / BIN_WIDTH)) - first, 0L, long(bins) - 1));
-        bin_of[i] = uint32_t(bin);
-        all[bin]++;
-        ground[bin] += is_ground_class(p.classification);
-    }
-    // The heights each bin draws from, bin after bin.
-    for (size_t bin = 0; bin < bins; bin++)
-        start[bin + 1] = start[bin] + (ground[bin] > 0 ? ground[bin] : all[bin]);
-    std::vector<float> &heights = buffers.heights;
-    heights.resize(start[bins]);
-    std::copy(start, start + bins, fill);
-    for (size_t i = 0; i < points.size(); i++) {
-        const uint32_t bin = bin_of[i];
-        if (bin != NONE && (ground[bin] == 0 || is_ground_class(points[i].classification)))
-            heights[fill[bin]++] = points[i].v;
-    }
-    for (size_t bin = 0; bin < bins; bin++) {
+    const Bins bins(points, [classified](const ProfilePoint &p) {
+        return binned(p) && (!classified || is_ground_class(p.classification));
+    }, buffers);
+    const size_t n = bins.size();
+    buffers.counts.assign(3 * n + 1, 0);
+    size_t *count = buffers.counts.data(), *start = count + n, *fill = start + n + 1;
+    for (size_t i = 0; i < points.size(); i++)
+        if (bins.of(i) != Bins::NONE)
+            count[bins.of(i)]++;
+    // The heights of each bin, bin after bin.
+    for (size_t bin = 0; bin < n; bin++)
+        start[bin + 1] = start[bin] + count[bin];
+    std::vector<double> &heights = buffers.heights;
+    heights.resize(start[n]);
+    std::copy(start, start + n, fill);
+    for (size_t i = 0; i < points.size(); i++)
+        if (bins.of(i) != Bins::NONE)
+            heights[fill[bins.of(i)]++] = points[i].v;
+    for (size_t bin = 0; bin < n; bin++) {
         if (start[bin] == start[bin + 1])
             continue;
         auto begin = heights.begin() + long(start[bin]), end = heights.begin() + long(start[bin + 1]);
         auto kth = begin + long(GROUND_PERCENTILE * double(end - begin - 1));
         std::nth_element(begin, kth, end);
-        velmo_point_t p{};
-        p.u = float((double(first) + double(bin) + 0.5) * BIN_WIDTH);
+        GroundPoint p;
+        p.u = bins.centre(bin);
         p.v = *kth;
-        section_unproject(section, &p);
-        line.push_back({p.u, p.v, p.x, p.y, p.z});
+        double world[3];
+        section_world_point(section, p.u, p.v, 0.0, world);
+        p.x = world[0];
+        p.y = world[1];
+        p.z = world[2];
+        line.push_back(p);
     }
-    give_back_excess(&bin_of);
     give_back_excess(&heights);
     give_back_excess(&buffers.counts);
     return line;
+}
+
+// The profile of points kept as records, in double precision.
+void profile_of(const section_t *section, const std::vector<const velmo_point_t *> &records,
+                std::vector<ProfilePoint> *profile)
+{
+    const SectionPlane plane(section);
+    profile->clear();
+    profile->reserve(records.size());
+    for (const velmo_point_t *record : records) {
+        const PlanePoint p = plane.at(*record);
+        profile->push_back({p.u, p.v, record->classification});
+    }
 }
 
 } // namespace
 
 std::vector<GroundPoint> section_automatic_line(const section_t *section, const std::vector<velmo_point_t> &points)
 {
-    return automatic_line(section, points);
+    std::vector<const velmo_point_t *> records;
+    for (const velmo_point_t &p : points)
+        records.push_back(&p);
+    std::vector<ProfilePoint> profile;
+    profile_of(section, records, &profile);
+    return automatic_line(section, profile);
 }
 
 std::vector<GroundPoint> section_profile_line(wks_t *wks, const section_t *section, const SectionRanges &ranges,
@@ -1019,15 +935,21 @@ std::vector<GroundPoint> unkept_points_line(wks_t *wks, section_t *section, Work
     return line;
 }
 
+// The measurements as they were measured: u and v from their world
+// position, ordered by that u (the float u they are kept in order of may
+// tie).
 std::vector<GroundPoint> measured_line(const section_t *section)
 {
+    const SectionPlane plane(section);
     std::vector<GroundPoint> line;
     for (size_t i = 0; i < array_size(section->measurements); i++) {
         void *item = nullptr;
         array_get_at(section->measurements, i, &item);
         const auto *m = static_cast<const velmo_point_t *>(item);
-        line.push_back({m->u, m->v, m->x, m->y, m->z});
+        const PlanePoint p = plane.at(*m);
+        line.push_back({p.u, p.v, m->x, m->y, m->z});
     }
+    std::stable_sort(line.begin(), line.end(), [](const GroundPoint &a, const GroundPoint &b) { return a.u < b.u; });
     return line;
 }
 
@@ -1079,14 +1001,15 @@ std::vector<GroundPoint> section_ground_line(wks_t *wks, section_t *section, boo
         }
         const Array *points = published_points(section);
         if (array_size(points) > 0) {
-            std::vector<velmo_point_t> copy;
-            copy.reserve(array_size(points));
-            for (size_t i = 0; i < array_size(points); i++) {
+            std::vector<const velmo_point_t *> records(array_size(points));
+            for (size_t i = 0; i < records.size(); i++) {
                 void *item = nullptr;
                 array_get_at(points, i, &item);
-                copy.push_back(*static_cast<const velmo_point_t *>(item));
+                records[i] = static_cast<const velmo_point_t *>(item);
             }
-            return section_automatic_line(section, copy);
+            std::vector<ProfilePoint> profile;
+            profile_of(section, records, &profile);
+            return automatic_line(section, profile);
         }
         return wks ? unkept_points_line(wks, section, workers_of(wks)) : std::vector<GroundPoint>();
     } catch (...) {

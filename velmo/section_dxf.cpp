@@ -2,6 +2,7 @@
 // back from one into the section's red line.
 #include "velmo.h"
 
+#include "section_plane.h"
 #include "section_state.h"
 #include "workspace_state.h"
 
@@ -46,10 +47,6 @@ const int WHITE = 7, BLUE = 5, RED = 1;
 // Line ends that meet within this (m) are one point of the design line.
 const double JOIN_TOLERANCE = 1e-4;
 
-struct PlanePoint {
-    double u, v;
-};
-
 using Chain = std::vector<PlanePoint>;
 
 // ---- export -----------------------------------------------------------------
@@ -62,7 +59,10 @@ struct Drawing {
     Chain design;
 };
 
-Chain plane_points(const Array *list)
+// The records' u and v from their world positions: the float u and v the
+// view draws cannot carry a chainage past 16 km, nor a height entered to
+// the tenth of a millimetre.
+Chain plane_points(const SectionPlane &plane, const Array *list)
 {
     Chain chain;
     for (size_t i = 0; list && i < array_size(list); i++) {
@@ -70,8 +70,9 @@ Chain plane_points(const Array *list)
         if (array_get_at(list, i, &item) != CC_OK || !item)
             continue;
         const auto *p = static_cast<const velmo_point_t *>(item);
-        if (std::isfinite(p->u) && std::isfinite(p->v))
-            chain.push_back({p->u, p->v});
+        const PlanePoint exact = plane.at(*p);
+        if (std::isfinite(exact.u) && std::isfinite(exact.v))
+            chain.push_back({exact.u, exact.v});
     }
     return chain;
 }
@@ -82,9 +83,10 @@ Drawing section_drawing(wks_t *wks, section_t *section)
     for (const GroundPoint &p : section_ground_line(wks, section, true))
         if (std::isfinite(p.u) && std::isfinite(p.v))
             drawing.ground.push_back({p.u, p.v});
+    const SectionPlane plane(section);
     std::lock_guard<std::mutex> guard(section->state->lock);
-    drawing.points = plane_points(section->points);
-    drawing.design = plane_points(section->red_line);
+    drawing.points = plane_points(plane, section->points);
+    drawing.design = plane_points(plane, section->red_line);
     return drawing;
 }
 
@@ -132,11 +134,38 @@ void write_polyline(DL_Dxf &dxf, DL_WriterA &out, const Chain &chain, const char
     dxf.writePolylineEnd(out);
 }
 
+// The library prints a real with sixteen decimals, so a height measured as
+// 100.1 reads "100.0999999999999943", and a chainage computed back from the
+// world "40023.4560000002093147".  Ours prints it to the micrometre, as the
+// DMX files do, without trailing zeros: "100.1", "40023.456".
+class MicrometreWriter : public DL_WriterA {
+public:
+    using DL_WriterA::DL_WriterA;
+
+    void dxfReal(int gc, double value) const override
+    {
+        char text[400]; // the largest double has 309 digits before the point
+        auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+        if (error != std::errc() || !std::isfinite(value)) {
+            DL_WriterA::dxfReal(gc, value);
+            return;
+        }
+        while (end[-1] == '0' && end[-2] != '.')
+            end--;
+        std::string number(text, end);
+        dxfString(gc, number == "-0.0" ? "0.0" : number);
+    }
+};
+
 void write_drawing(const Drawing &drawing, const std::string &path)
 {
     DL_Dxf dxf;
-    std::unique_ptr<DL_WriterA> out(dxf.out(path.c_str(), DXF_VERSION));
-    if (!out)
+    // Opening through the library sets the drawing's version, which only it
+    // can; the file is then written afresh by our writer.
+    if (!std::unique_ptr<DL_WriterA>(dxf.out(path.c_str(), DXF_VERSION)))
+        return;
+    auto out = std::make_unique<MicrometreWriter>(path.c_str(), DXF_VERSION);
+    if (out->openFailed())
         return;
     write_tables(dxf, *out);
     out->sectionEntities();
@@ -715,7 +744,12 @@ Array *red_line_records(section_t *section, const Chain &line)
         record->v = float(p.v);
         record->w = 0.0f;
         record->red = 255;
-        section_rev_proj_point(section, record);
+        // From the drawing's own numbers: the floats cannot carry them.
+        double world[3];
+        section_world_point(section, p.u, p.v, 0.0, world);
+        record->x = world[0];
+        record->y = world[1];
+        record->z = world[2];
     }
     return records;
 }

@@ -54,10 +54,15 @@ void append_format(std::string &out, const char *format, ...)
         out.append(buffer, std::min<size_t>(size_t(n), sizeof buffer - 1));
 }
 
-// Millimetres, the resolution of every number in the files.
+// Millimetres, the resolution of every number in the files.  Half a
+// millimetre rounds away from zero whatever the last bits of the arithmetic
+// say: the centre stake between two millimetre heights lies on one, and
+// every height of its station then differs from it by a half.
 long long millimetres(double metres)
 {
-    return std::llround(metres * 1000.0);
+    const double tie_slack = 1e-6; // mm: far below any survey, far above rounding noise
+    const double mm = metres * 1000.0;
+    return std::llround(mm + std::copysign(tie_slack, mm));
 }
 
 template <typename T>
@@ -201,14 +206,15 @@ std::string hdm_text(const std::vector<Station> &stations)
 }
 
 // Appends a DMX line unless its station does not lie beyond the last one:
-// the file's stations must increase.
+// the file's stations must increase.  The station is the millimetre it is
+// ordered by.
 void append_dmx_line(std::string &out, long long *last_station, double station, double elevation)
 {
     long long key = millimetres(station);
     if (*last_station != LLONG_MIN && key <= *last_station)
         return;
     *last_station = key;
-    append_format(out, "%12.3f\t%10.6f\r\n", station, elevation);
+    append_format(out, "%12.3f\t%10.6f\r\n", double(key) / 1000.0, elevation);
 }
 
 std::string centre_dmx_text(const std::vector<Station> &stations)

@@ -295,26 +295,34 @@ bool lies_along(const road_t *road, const section_t *section)
 
 } // namespace
 
-void section_unproject(const section_t *section, velmo_point_t *point)
+void section_world_point(const section_t *section, double u, double v, double w, double world[3])
 {
-    double u = point->u, v = point->v, w = point->w;
     const double *c = section->center, *au = section->axis_u, *av = section->axis_v, *n = section->normal;
     switch (section->type) {
     case SECTION_LONGITUDE:
-        unproject_longitude(section, u, w, &point->x, &point->y);
-        point->z = v;
+        unproject_longitude(section, u, w, &world[0], &world[1]);
+        world[2] = v;
         break;
     case SECTION_HORIZONTAL:
-        point->x = c[0] + u * au[0] + v * av[0] + w * n[0];
-        point->y = c[1] + u * au[1] + v * av[1] + w * n[1];
-        point->z = c[2] + u * au[2] + v * av[2] + w * n[2];
+        world[0] = c[0] + u * au[0] + v * av[0] + w * n[0];
+        world[1] = c[1] + u * au[1] + v * av[1] + w * n[1];
+        world[2] = c[2] + u * au[2] + v * av[2] + w * n[2];
         break;
     default:
-        point->x = c[0] + u * au[0] + w * n[0];
-        point->y = c[1] + u * au[1] + w * n[1];
-        point->z = v;
+        world[0] = c[0] + u * au[0] + w * n[0];
+        world[1] = c[1] + u * au[1] + w * n[1];
+        world[2] = v;
         break;
     }
+}
+
+void section_unproject(const section_t *section, velmo_point_t *point)
+{
+    double world[3];
+    section_world_point(section, point->u, point->v, point->w, world);
+    point->x = world[0];
+    point->y = world[1];
+    point->z = world[2];
 }
 
 } // namespace velmo

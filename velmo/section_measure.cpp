@@ -2,9 +2,11 @@
 // ordered by u so that they read as a profile.
 #include "velmo.h"
 
+#include "section_plane.h"
 #include "section_state.h"
 #include "workspace_state.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -39,39 +41,43 @@ bool insert_by_u(Array *list, velmo_point_t *record)
     return true;
 }
 
-// Height of the section point nearest in u, for a click that gave none.
-bool nearest_height(const section_t *section, float u, float *v)
+// Height of the record nearest in u among those of a list, in double
+// precision; false for an empty list.
+bool nearest_height(const section_t *section, const Array *records, float u, double *v)
 {
-    const Array *points = __atomic_load_n(&section->points, __ATOMIC_ACQUIRE);
+    const velmo_point_t *nearest = nullptr;
     double best = HUGE_VAL;
-    for (size_t i = 0; points && i < array_size(points); i++) {
+    for (size_t i = 0; records && i < array_size(records); i++) {
         void *item = nullptr;
-        array_get_at(points, i, &item);
+        array_get_at(records, i, &item);
         const auto *p = static_cast<const velmo_point_t *>(item);
         double d = std::fabs(double(p->u) - u);
         if (d < best && std::isfinite(p->v)) {
             best = d;
-            *v = p->v;
+            nearest = p;
         }
     }
-    return best < HUGE_VAL;
+    if (nearest)
+        *v = SectionPlane(section).at(*nearest).v;
+    return nearest != nullptr;
 }
 
-bool nearest_measured_height(section_t *section, float u, float *v)
+bool nearest_measured_height(section_t *section, float u, double *v)
 {
     std::lock_guard<std::mutex> guard(section->state->lock);
-    double best = HUGE_VAL;
-    for (size_t i = 0; i < array_size(section->measurements); i++) {
-        void *item = nullptr;
-        array_get_at(section->measurements, i, &item);
-        const auto *p = static_cast<const velmo_point_t *>(item);
-        double d = std::fabs(double(p->u) - u);
-        if (d < best) {
-            best = d;
-            *v = p->v;
-        }
-    }
-    return best < HUGE_VAL;
+    return nearest_height(section, section->measurements, u, v);
+}
+
+// The value a float was entered as: the shortest decimal that it is the
+// float of (100.1, not 100.09999847), so that a height typed or picked to
+// the millimetre reaches the files as that height.
+double entered(float value)
+{
+    char text[32];
+    auto written = std::to_chars(text, text + sizeof text, value);
+    double wide = value;
+    std::from_chars(text, written.ptr, wide);
+    return wide;
 }
 
 } // namespace
@@ -121,11 +127,18 @@ velmo_point_t *section_create_meas(section_t *section, const velmo_point_t *poin
         if (!std::isfinite(value) || std::fabs(value) > MEASUREMENT_LIMIT)
             return nullptr;
     velmo_point_t m = *point;
+    double u = entered(m.u), v = entered(m.v), w = entered(m.w);
     if (view_mode == 0)
-        m.w = 0.0f;
-    else if (view_mode == 1 && !nearest_height(section, m.u, &m.v))
-        nearest_measured_height(section, m.u, &m.v);
-    section_unproject(section, &m);
+        w = 0.0;
+    else if (view_mode == 1 && !nearest_height(section, __atomic_load_n(&section->points, __ATOMIC_ACQUIRE), m.u, &v))
+        nearest_measured_height(section, m.u, &v);
+    double world[3];
+    section_world_point(section, u, v, w, world);
+    m.x = world[0];
+    m.y = world[1];
+    m.z = world[2];
+    m.v = float(v);
+    m.w = float(w);
     return section_add_meas(section, &m);
 }
 

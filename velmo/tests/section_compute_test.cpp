@@ -221,6 +221,16 @@ TEST(SectionCompute, LongitudeSectionsOnACurveKeepTheirPointsAtTheirOffset)
         expect_reverse_projection(s, q, 0.005);
     }
     road_final(&road);
+    // The chainages the files are written from, measured again from the
+    // points kept, are those the computation gave them.
+    const std::vector<velmo::GroundPoint> from_kept = velmo::section_ground_line(p.wks, s, true);
+    ASSERT_NE(wks_release_section_points(p.wks, nullptr), 0);
+    const std::vector<velmo::GroundPoint> computed = velmo::section_ground_line(p.wks, s, true);
+    ASSERT_EQ(from_kept.size(), computed.size());
+    for (size_t i = 0; i < computed.size(); i++) {
+        EXPECT_EQ(from_kept[i].u, computed[i].u) << i;
+        EXPECT_EQ(from_kept[i].v, computed[i].v) << i;
+    }
 }
 
 TEST(SectionCompute, CustomAndHorizontalSectionsCutTheirWindow)

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -47,6 +48,22 @@ public:
             spec->start_azimuth = 2.2;
         });
         return corridor;
+    }
+
+    // A short straight corridor from the given chainage on.
+    static const Corridor &starting_at(double chainage)
+    {
+        std::map<double, Corridor> &made = instance().far_;
+        auto found = made.find(chainage);
+        if (found == made.end())
+            found = made.emplace(chainage, instance().make("from-" + std::to_string(long(chainage)),
+                                                           [chainage](lasgen::CorridorSpec *spec) {
+                                                               spec->points = 150000;
+                                                               spec->length = 100;
+                                                               spec->start_chainage = chainage;
+                                                           }))
+                        .first;
+        return found->second;
     }
 
 private:
@@ -89,6 +106,7 @@ private:
     }
 
     std::filesystem::path folder_;
+    std::map<double, Corridor> far_;
 };
 
 inline std::vector<velmo_point_t> records(Array *list)

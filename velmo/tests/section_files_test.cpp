@@ -2,6 +2,7 @@
 
 #include "section_state.h"
 #include "decimal_comma_locale.h"
+#include "ezdxf_reader.h"
 #include "temp_dir.h"
 #include "workspace_state.h"
 
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -70,9 +72,11 @@ velmo_point_t *add_point(section_t *section, Array *list, double u, double v)
     auto *p = static_cast<velmo_point_t *>(calloc(1, sizeof(velmo_point_t)));
     p->u = float(u);
     p->v = float(v);
-    p->x = section->center[0] + u * section->axis_u[0];
-    p->y = section->center[1] + u * section->axis_u[1];
-    p->z = v;
+    double world[3];
+    velmo::section_world_point(section, u, v, 0, world);
+    p->x = world[0];
+    p->y = world[1];
+    p->z = world[2];
     array_add(list, p);
     return p;
 }
@@ -210,29 +214,6 @@ std::vector<std::pair<double, double>> read_dmx(const std::string &path)
         rows.push_back({station, elevation});
     }
     return rows;
-}
-
-// Runs the system's Python with ezdxf, an independent DXF reader; empty when
-// it is not there.
-std::string run_python(const std::string &script, const std::string &argument)
-{
-    if (!fs::exists("/usr/bin/python3"))
-        return "";
-    std::string command = "/usr/bin/python3 -c '" + script + "' '" + argument + "' 2>&1";
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return "";
-    std::string out;
-    char buffer[512];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
-
-bool have_ezdxf()
-{
-    return run_python("import ezdxf; print(\"ok\")", "") == "ok\n";
 }
 
 // "layer type entities vertices" per layer and entity type of the model space.
@@ -752,6 +733,95 @@ TEST(SectionFiles, DxfImportReadsTheDesignLineBeforeTheEndMarkerAlone)
         EXPECT_EQ(red[0].v, 2.25f) << name;
         EXPECT_EQ(red[1].u, 1.5f) << name;
         EXPECT_EQ(red[1].v, 2.75f) << name;
+    }
+}
+
+// ---- numbers as they were measured -------------------------------------------------
+
+std::string text_of(const char *format, double a, double b)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+// A longitude section of a straight road of azimuth a from (x, y) at the
+// given chainage, with a vertex every metre.
+section_t *straight_longitude(Workspace &w, double x, double y, double azimuth, double start, int metres)
+{
+    section_t *section = w.add(w.wks->longitude_sections, SECTION_LONGITUDE, "V", across(x, y, azimuth));
+    section->vertices = static_cast<double *>(malloc(3 * sizeof(double) * size_t(metres + 1)));
+    for (int k = 0; k <= metres; k++) {
+        section->vertices[3 * k] = x + k * std::sin(azimuth);
+        section->vertices[3 * k + 1] = y + k * std::cos(azimuth);
+        section->vertices[3 * k + 2] = start + k;
+    }
+    section->vertex_count = metres + 1;
+    section->width_range[0] = start;
+    section->width_range[1] = start + metres;
+    return section;
+}
+
+// Heights a float cannot hold, entered by a click in the section view, taken
+// from a section point and drawn in a design: every file gives them as they
+// were entered, to its last digit.
+TEST(SectionFiles, FilesGiveHeightsAsTheyWereEnteredNotAsTheirFloats)
+{
+    ASSERT_TRUE(have_ezdxf()) << "/usr/bin/python3 with ezdxf is not installed (tools/install-deps.sh installs it)";
+    const std::function<void(section_t *, double, double)> entries[] = {
+        [](section_t *s, double u, double height) {
+            velmo_point_t click{};
+            click.u = float(u);
+            click.v = float(height);
+            ASSERT_NE(section_create_meas(s, &click, 0), nullptr);
+        },
+        [](section_t *s, double u, double height) {
+            velmo_point_t *picked = add_point(s, s->points, u, height);
+            ASSERT_NE(section_add_meas(s, picked), nullptr);
+        },
+    };
+    const char *const entry_names[] = {"clicked", "picked"};
+    for (double height : {100.1, 99.9815, 57.3}) {
+        for (size_t e = 0; e < 2; e++) {
+            SCOPED_TRACE(std::string(entry_names[e]) + " " + std::to_string(height));
+            TempDir dir;
+            Workspace w;
+            section_t *latitude =
+                w.add(w.wks->latitude_sections, SECTION_LATITUDE, "LK1+020.50", across(500123.4561, 3012345.6784, 0.3));
+            entries[e](latitude, -2.5, height);
+            entries[e](latitude, 4, height);
+            section_t *longitude = straight_longitude(w, 500100.25, 3012300.75, 0.3, 1000, 100);
+            entries[e](longitude, 1020.5, height);
+            entries[e](longitude, 1060.25, height);
+            std::string design = dir.file("design.dxf");
+            write_bytes(design, "  0\nSECTION\n  2\nENTITIES\n  0\nLWPOLYLINE\n  8\nDESIGN\n 90\n2\n 10\n-7.5\n 20\n" +
+                                    std::to_string(height) + "\n 10\n7.5\n 20\n" + std::to_string(height) +
+                                    "\n  0\nENDSEC\n  0\nEOF\n");
+            ASSERT_NE(section_import_dxf(latitude, design.c_str()), 0) << section_last_message(latitude);
+
+            int with_dmx[3] = {1, 1, 0}, plain[3] = {1, 0, 0};
+            ASSERT_NE(wks_export_latitude_sections(w.wks, dir.file("a.HDM").c_str(), with_dmx), 0);
+            std::vector<std::string> centre = crlf_lines(read_bytes(dir.file("a.DMX")));
+            ASSERT_EQ(centre.size(), 2u);
+            EXPECT_EQ(centre[1], text_of("%12.3f\t%10.6f", 1020.5, height));
+            ASSERT_NE(wks_export_longitude_sections(w.wks, dir.file("b.DMX").c_str(), plain), 0);
+            std::vector<std::string> profile = crlf_lines(read_bytes(dir.file("b.DMX")));
+            ASSERT_EQ(profile.size(), 3u);
+            EXPECT_EQ(profile[1], text_of("%12.3f\t%10.6f", 1020.5, height));
+            EXPECT_EQ(profile[2], text_of("%12.3f\t%10.6f", 1060.25, height));
+            ASSERT_NE(section_export_dat(w.wks, latitude, dir.file("a.dat").c_str(), 1), 0);
+            EXPECT_EQ(fields(crlf_lines(read_bytes(dir.file("a.dat")))[0], ',')[4], text_of("%.3f", height, 0));
+
+            ASSERT_NE(section_export_dxf(w.wks, latitude, dir.file("a.dxf").c_str(), 0), 0);
+            std::vector<std::string> numbers = ezdxf_coordinates(dir.file("a.dxf"));
+            char shortest[32];
+            const std::string v(shortest, std::to_chars(shortest, shortest + sizeof shortest, height).ptr);
+            std::vector<std::string> expected = {"GROUND -2.5 " + v, "GROUND 4.0 " + v, "DESIGN -7.5 " + v,
+                                                 "DESIGN 7.5 " + v};
+            if (e == 1)
+                expected.insert(expected.begin(), {"POINTS -2.5 " + v, "POINTS 4.0 " + v});
+            EXPECT_EQ(numbers, expected);
+        }
     }
 }
 

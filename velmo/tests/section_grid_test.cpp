@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <random>
 #include <thread>
 #include <tuple>
@@ -337,77 +338,110 @@ TEST(SectionConcurrency, ThreadsBuildingTheSameTilesGridsAtOnceGetEveryPoint)
 // ---- the automatic ground line ------------------------------------------
 
 // The line as a surveyor reads its definition: in every quarter metre of
-// u, the lowest tenth of the ground points' heights, or of every point's
-// when the bin has no ground point.
-std::vector<std::pair<float, float>> line_by_definition(const std::vector<velmo_point_t> &points)
+// u, the lowest tenth of the heights of the ground points (classes 2 and
+// 11) when the section holds any, and no vertex where a bin holds none;
+// the lowest tenth of every point's in a section without them.
+std::vector<std::pair<double, double>> line_by_definition(const std::vector<velmo_point_t> &points)
 {
-    std::vector<std::pair<float, float>> line;
-    double low = HUGE_VAL, high = -HUGE_VAL;
+    auto ground = [](const velmo_point_t &p) { return p.classification == 2 || p.classification == 11; };
+    auto usable = [](const velmo_point_t &p) { return std::isfinite(p.x) && std::isfinite(p.z); };
+    bool classified = false;
     for (const velmo_point_t &p : points)
-        if (std::isfinite(p.u) && std::isfinite(p.v)) {
-            low = std::min(low, double(p.u));
-            high = std::max(high, double(p.u));
-        }
-    if (!(low <= high))
-        return line;
-    const long first = long(std::floor(low / 0.25)), last = long(std::floor(high / 0.25));
-    for (long bin = first; bin <= last; bin++) {
-        std::vector<double> ground, all;
-        for (const velmo_point_t &p : points)
-            if (std::isfinite(p.u) && std::isfinite(p.v) && long(std::floor(p.u / 0.25)) == bin) {
-                all.push_back(p.v);
-                if (p.classification == 2 || p.classification == 11)
-                    ground.push_back(p.v);
-            }
-        std::vector<double> &heights = ground.empty() ? all : ground;
-        if (heights.empty())
-            continue;
+        classified = classified || (usable(p) && ground(p));
+    std::map<long long, std::vector<double>> bins;
+    for (const velmo_point_t &p : points)
+        if (usable(p) && (!classified || ground(p)))
+            bins[(long long)std::floor(p.x / 0.25)].push_back(p.z);
+    std::vector<std::pair<double, double>> line;
+    for (auto &[bin, heights] : bins) {
         std::sort(heights.begin(), heights.end());
-        line.emplace_back(float((double(bin) + 0.5) * 0.25), float(heights[size_t(0.1 * double(heights.size() - 1))]));
+        line.emplace_back((double(bin) + 0.5) * 0.25, heights[size_t(0.1 * double(heights.size() - 1))]);
     }
     return line;
 }
 
-TEST(SectionGrid, AutomaticLineTakesTheLowestTenthOfEachBin)
+// A point of a custom section whose frame is the world's: u is x, v is z.
+velmo_point_t at(double u, double v, int classification)
 {
-    std::mt19937 random(3);
-    std::uniform_real_distribution<float> u(-7.3f, 9.1f), v(90, 110);
-    std::uniform_int_distribution<int> cls(0, 12);
-    std::vector<velmo_point_t> points;
-    for (int i = 0; i < 6000; i++) {
-        velmo_point_t p{};
-        p.u = u(random);
-        p.v = v(random);
-        // Ground points only on the left half: the right half's bins take
-        // every point.
-        p.classification = uint8_t(p.u < 0 ? cls(random) : (cls(random) % 2 ? 1 : 5));
-        points.push_back(p);
-    }
-    velmo_point_t odd{};
-    odd.u = NAN;
-    odd.v = 0;
-    points.push_back(odd);
-    odd.u = 1;
-    odd.v = INFINITY;
-    points.push_back(odd);
-    odd.u = 20; // a lone point past a gap of empty bins
-    odd.v = 50;
-    points.push_back(odd);
+    velmo_point_t p{};
+    p.x = u;
+    p.z = v;
+    p.u = float(u);
+    p.v = float(v);
+    p.classification = uint8_t(classification);
+    return p;
+}
 
+// Heights to the millimetre, which a float cannot hold.
+std::vector<velmo_point_t> ground_cloud(double from, double to, const std::vector<int> &classes, int seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> u(from, to);
+    std::uniform_int_distribution<int> mm(90000, 110000), pick(0, int(classes.size()) - 1);
+    std::vector<velmo_point_t> points;
+    for (int i = 0; i < 3000; i++) {
+        const double x = u(random);
+        points.push_back(at(x, mm(random) / 1000.0, classes[size_t(pick(random))]));
+    }
+    return points;
+}
+
+std::vector<velmo_point_t> joined(std::vector<velmo_point_t> a, const std::vector<velmo_point_t> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(SectionGrid, AutomaticLineIsTheSectionsGroundWhereverItHasSome)
+{
+    const std::vector<velmo_point_t> odd = {at(NAN, 100, 2), at(1, INFINITY, 2)};
+    const struct {
+        const char *cloud;
+        std::vector<velmo_point_t> points;
+        // u where the line must run between its neighbours, or NAN; and
+        // where it must end, or NAN.
+        double bridged, ends;
+    } cases[] = {
+        {"unclassified", joined(ground_cloud(-7.3, 9.1, {0, 1}, 3), odd), NAN, NAN},
+        {"fully classified", joined(ground_cloud(-7.3, 9.1, {2, 11}, 4), odd), NAN, NAN},
+        {"partly classified: no ground on the right",
+         joined(ground_cloud(-7.3, 0, {1, 2, 5, 11}, 5), ground_cloud(0, 9.1, {1, 5}, 6)), NAN, 0},
+        {"a lone tree point beyond the ground", joined(ground_cloud(-13, 13, {2, 11}, 7), {at(13.13, 107.7, 5)}), NAN,
+         13},
+        {"a tree point alone in a bin", joined(ground_cloud(-5, 1, {2}, 8), joined(ground_cloud(1.25, 5, {2}, 9), {at(1.1, 108, 5)})),
+         1.125, NAN},
+        {"ground kilometres apart", {at(-2.1e9, 40.5, 2), at(0.3, 41.25, 2), at(2.1e9, 42.125, 2), at(2.0e9, 90, 1)},
+         NAN, NAN},
+        {"unclassified kilometres apart", {at(-2.1e9, 40.5, 1), at(0.3, 41.25, 0), at(2.1e9, 42.125, 1)}, NAN, NAN},
+    };
     section_t section{};
     section.type = SECTION_CUSTOM;
     const double normal[3] = {0, -1, 0}, axis_u[3] = {1, 0, 0}, axis_v[3] = {0, 0, 1};
     std::copy(normal, normal + 3, section.normal);
     std::copy(axis_u, axis_u + 3, section.axis_u);
     std::copy(axis_v, axis_v + 3, section.axis_v);
-    std::vector<velmo::GroundPoint> line = velmo::section_automatic_line(&section, points);
-    std::vector<std::pair<float, float>> expected = line_by_definition(points);
-    ASSERT_EQ(line.size(), expected.size());
-    for (size_t i = 0; i < line.size(); i++) {
-        EXPECT_EQ(float(line[i].u), expected[i].first) << i;
-        EXPECT_EQ(float(line[i].v), expected[i].second) << i;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cloud);
+        std::vector<velmo::GroundPoint> line = velmo::section_automatic_line(&section, c.points);
+        std::vector<std::pair<double, double>> expected = line_by_definition(c.points);
+        EXPECT_FALSE(expected.empty());
+        if (line.size() != expected.size()) {
+            ADD_FAILURE() << line.size() << " vertices instead of " << expected.size();
+            continue;
+        }
+        for (size_t i = 0; i < line.size(); i++) {
+            EXPECT_EQ(line[i].u, expected[i].first) << i;
+            EXPECT_EQ(line[i].v, expected[i].second) << i;
+            EXPECT_EQ(line[i].x, line[i].u) << i;
+            EXPECT_EQ(line[i].z, line[i].v) << i;
+        }
+        if (!std::isnan(c.bridged)) {
+            EXPECT_TRUE(std::none_of(line.begin(), line.end(), [&](const auto &p) { return p.u == c.bridged; }));
+            EXPECT_LT(velmo::ground_height_at(line, c.bridged), 105.0);
+        }
+        if (!std::isnan(c.ends))
+            EXPECT_LT(line.back().u, c.ends);
     }
-    EXPECT_EQ(float(line.back().v), 50.0f);
 }
 
 } // namespace

@@ -176,7 +176,7 @@ TEST(SectionMeasureAlone, SideClicksWithoutPointsTakeTheNearestMeasuredHeight)
     // Two measurements make the ground line.
     std::vector<velmo::GroundPoint> line = velmo::section_ground_line(p.wks, s, false);
     ASSERT_EQ(line.size(), 2u);
-    EXPECT_EQ(line[0].u, -1.0);
+    EXPECT_NEAR(line[0].u, -1.0, 1e-9) << "measured back from its world position";
     EXPECT_NEAR(velmo::ground_height_at(line, 0), 100.5, 1e-5);
     EXPECT_NEAR(velmo::ground_height_at(line, -7), 100.5, 1e-5);
 }
