@@ -2,6 +2,7 @@
 // back from one into the section's red line.
 #include "velmo.h"
 
+#include "c_notation.h"
 #include "section_state.h"
 #include "workspace_state.h"
 
@@ -227,14 +228,11 @@ bool coordinate_code(long long code)
     return code >= 10 && code <= 39;
 }
 
-// A number with a decimal point whatever the locale, as the reader reads it.
+// A number with a decimal point whatever the locale, as the reader reads it;
+// one too small for a double is 0, however it is written.
 bool finite_number(const std::string &text, double *value)
 {
-    const char *first = text.data(), *last = first + text.size();
-    if (text.size() > 1 && text[0] == '+' && text[1] != '-')
-        first++;
-    auto [end, error] = std::from_chars(first, last, *value);
-    return error == std::errc() && end == last && std::isfinite(*value);
+    return read_c_number(text.c_str(), value) == text.c_str() + text.size() && std::isfinite(*value);
 }
 
 // A coordinate in the shortest form that reads back as the same double.

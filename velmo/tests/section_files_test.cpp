@@ -740,6 +740,13 @@ TEST(SectionFiles, DxfImportReadsTheDesignLineBeforeTheEndMarkerAlone)
         {"long text.dxf", head + long_text + design + close},
         {"long comment.dxf", comment + head + design + close},
         {"hatch.dxf", head + "  0\nHATCH\n  8\nDESIGN\n 91\n1\n 92\n2\n 93\n3\n" + design + close},
+        // The same numbers written otherwise, and an elevation below the
+        // smallest double, which is 0 however it is written.
+        {"numbers written otherwise.dxf",
+         head + "  0\nLWPOLYLINE\n  8\nDESIGN\n 90\n2\n 38\n0." + std::string(400, '0') + "1\n 10\n-15e-1\n 20\n" +
+             "0.0000225e5\n 10\n001.5\n 20\n2.75" + std::string(400, '0') + "\n" + close},
+        {"tiny elevation.dxf", head + "  0\nLWPOLYLINE\n  8\nDESIGN\n 90\n2\n 38\n1e-400\n" +
+                                   design.substr(design.find(" 10\n")) + close},
     };
     NumericLocale decimal_comma("de_DE.UTF-8");
     ASSERT_TRUE(decimal_comma.taken) << "the de_DE.UTF-8 locale is needed (locales-all)";
