@@ -64,32 +64,41 @@ static int parse_element(const char *line, horizon_element_t *e)
               && pm_number(&p, &e->end_radius) == 0;
         break;
     }
-    return parsed && pm_at_end(p) && pm_element_is_sound(e) ? 0 : -1;
+    return parsed && pm_at_end(p) ? 0 : -1;
 }
 
 /* The header line is free text; lines that start with anything but an
  * element letter (blank lines, notes) are passed over. */
-static int read_elements(pm_lines *lines, road_t *read, void *report)
+static int read_elements(pm_reading *r)
 {
-    (void)report;
     horizon_element_t e;
-    if (pm_lines_next(lines) != 1 || pm_lines_next(lines) != 1 || parse_start(lines->text, &e) != 0
-        || pm_append_horizon(read, &e) != 0)
+    if (pm_next_line(r, 0) != 1 || pm_next_line(r, 0) != 1)
+        return -1;
+    if (parse_start(r->lines.text, &e) != 0)
+        return pm_refuse_line(r, ROAD_REFUSAL_MALFORMED, 0, 0.0);
+    if (pm_take_element(r, &e) != 0)
         return -1;
     int status;
-    while ((status = pm_lines_next(lines)) == 1) {
-        char kind = lines->text[0];
+    while ((status = pm_lines_next(&r->lines)) == 1) {
+        char kind = r->lines.text[0];
         if (kind != 'Z' && kind != 'Y' && kind != 'H')
             continue;
-        if (parse_element(lines->text, &e) != 0 || pm_append_horizon(read, &e) != 0)
+        if (parse_element(r->lines.text, &e) != 0)
+            return pm_refuse_line(r, ROAD_REFUSAL_MALFORMED, road_number_horizon(&r->road), 0.0);
+        if (pm_take_element(r, &e) != 0)
             return -1;
     }
-    return status;
+    return status == 0 ? 0 : pm_refuse_unread_line(r, status, road_number_horizon(&r->road));
+}
+
+int pm_import_haidi(road_t *road, const char *path, road_refusal_t *why)
+{
+    return pm_import_horizon(road, path, read_elements, why);
 }
 
 int road_import_haidi(road_t *road, const char *path)
 {
-    return pm_import_horizon(road, path, read_elements, NULL);
+    return pm_import_haidi(road, path, NULL);
 }
 
 /* Whole degrees, minutes and seconds, each rounded down.  The azimuth is

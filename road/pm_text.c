@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctype.h>
+#include <errno.h>
 #include <limits.h>
 #include <math.h>
 #include <stdarg.h>
@@ -34,28 +36,54 @@ int pm_path_ok(const char *path)
 
 /* ---- reading ------------------------------------------------------------ */
 
-int pm_lines_open(pm_lines *lines, const char *path)
+static int refuse_file(road_refusal_t *why, int reason, int error)
+{
+    why->reason = reason;
+    why->system_error = reason == ROAD_REFUSAL_UNREADABLE ? error : 0;
+    return -1;
+}
+
+int pm_lines_open(pm_lines *lines, const char *path, road_refusal_t *why)
 {
     lines->file = NULL;
     lines->text = NULL;
     lines->size = 0;
     lines->number = 0;
-    if (!pm_path_ok(path))
-        return -1;
+    lines->fault = ROAD_REFUSAL_NONE;
+    lines->system_error = 0;
+    if (!pm_path_ok(path)) {
+        why->limit = PM_PATH_SIZE;
+        return refuse_file(why, ROAD_REFUSAL_PATH, 0);
+    }
     /* Only a regular file: reading a named pipe or a device would wait for
      * ever.  O_NONBLOCK keeps the open itself from waiting for a writer. */
     int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat info;
     if (fd < 0)
-        return -1;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
-        close(fd);
-        return -1;
+        return refuse_file(why, errno == ENOENT || errno == ENOTDIR ? ROAD_REFUSAL_MISSING : ROAD_REFUSAL_UNREADABLE,
+                           errno);
+    int reason = ROAD_REFUSAL_NONE, error = 0;
+    if (fstat(fd, &info) != 0 || fcntl(fd, F_SETFL, 0) != 0) {
+        reason = ROAD_REFUSAL_UNREADABLE;
+        error = errno;
+    } else if (!S_ISREG(info.st_mode)) {
+        reason = ROAD_REFUSAL_NOT_REGULAR;
+    } else if (!(lines->file = fdopen(fd, "r"))) {
+        reason = ROAD_REFUSAL_UNREADABLE;
+        error = errno;
     }
-    lines->file = fdopen(fd, "r");
-    if (!lines->file)
-        close(fd);
-    return lines->file ? 0 : -1;
+    if (reason == ROAD_REFUSAL_NONE)
+        return 0;
+    close(fd);
+    return refuse_file(why, reason, error);
+}
+
+/* -1, remembering why the line cannot be read. */
+static int line_fault(pm_lines *lines, int fault)
+{
+    lines->fault = fault;
+    lines->system_error = fault == ROAD_REFUSAL_UNREADABLE ? errno : 0;
+    return -1;
 }
 
 static int line_grow(pm_lines *lines, size_t need)
@@ -78,17 +106,21 @@ int pm_lines_next(pm_lines *lines)
     size_t length = 0;
     int c;
     while ((c = getc(lines->file)) != EOF && c != '\n') {
-        if (c == '\0' || length + 2 > PM_LINE_MAX || line_grow(lines, length + 2) != 0)
-            return -1;
+        if (c == '\0')
+            return line_fault(lines, ROAD_REFUSAL_NUL);
+        if (length + 2 > PM_LINE_MAX)
+            return line_fault(lines, ROAD_REFUSAL_LONG_LINE);
+        if (line_grow(lines, length + 2) != 0)
+            return line_fault(lines, ROAD_REFUSAL_NO_MEMORY);
         lines->text[length++] = (char)c;
     }
     if (ferror(lines->file))
-        return -1;
+        return line_fault(lines, ROAD_REFUSAL_UNREADABLE);
     if (c == EOF && length == 0)
         return 0;
     lines->number++;
     if (line_grow(lines, length + 1) != 0)
-        return -1;
+        return line_fault(lines, ROAD_REFUSAL_NO_MEMORY);
     if (length > 0 && lines->text[length - 1] == '\r')
         length--;
     lines->text[length] = '\0';
@@ -107,10 +139,23 @@ void pm_lines_close(pm_lines *lines)
 
 /* ---- fields ------------------------------------------------------------- */
 
+/* Decimal digits, as every ".pm" writer writes them: strtod would also take
+ * "0x10" as 16 and "infinity" as a number. */
+static int decimal_start(const char *p)
+{
+    if (*p == '+' || *p == '-')
+        p++;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X'))
+        return 0;
+    return isdigit((unsigned char)p[0]) || (p[0] == '.' && isdigit((unsigned char)p[1]));
+}
+
 int pm_number(const char **cursor, double *value)
 {
     const char *start = skip_blanks(*cursor);
     char *end;
+    if (!decimal_start(start))
+        return -1;
     double v = c_notation_strtod(start, &end);
     /* "1.52.5" must not read as two numbers, nor "12-3". */
     if (end == start || !isfinite(v) || (*end && strchr("0123456789.+-", *end)))
@@ -238,102 +283,4 @@ int pm_text_save(const pm_text *text, const char *path)
         return -1;
     }
     return 0;
-}
-
-/* ---- road handle -------------------------------------------------------- */
-
-#define TURN_LIMIT (4.0 * M_PI)
-
-static double curvature_of(double radius)
-{
-    return radius <= ROAD_INFINITE_RADIUS ? 0.0 : 1.0 / radius;
-}
-
-int pm_element_is_sound(const horizon_element_t *e)
-{
-    double turn = 0.0;
-    if (e->length < 0.0)
-        return 0;
-    if (e->type == HORIZON_CIRCLE) {
-        if (!(e->radius > 0.0))
-            return 0;
-        turn = e->length / e->radius;
-    } else if (e->type == HORIZON_TRANSITION) {
-        if (e->start_radius < 0.0 || e->end_radius < 0.0)
-            return 0;
-        turn = e->length * (curvature_of(e->start_radius) + curvature_of(e->end_radius)) / 2.0;
-    }
-    return turn <= TURN_LIMIT;
-}
-
-double pm_azimuth(double azimuth)
-{
-    double a = fmod(azimuth, 2.0 * M_PI);
-    return a < 0.0 ? a + 2.0 * M_PI : a;
-}
-
-int pm_all_finite(const double *values, int count)
-{
-    for (int i = 0; i < count; i++) {
-        if (!isfinite(values[i]))
-            return 0;
-    }
-    return 1;
-}
-
-int pm_append_horizon(road_t *road, const horizon_element_t *element)
-{
-    int count = road_number_horizon(road);
-    if (road_insert_horizon(road, element, count) != 0 || road_number_horizon(road) != count + 1)
-        return -1;
-    return 0;
-}
-
-/* No road is longer than PM_LENGTH_LIMIT, nor lies farther from its
- * coordinate origin than PM_COORDINATE_LIMIT (zone-prefixed eastings reach
- * some 4e7 m); beyond that a number is damaged, and chaining along a
- * billion-metre element would crawl. */
-int pm_within_road_limits(road_t *read)
-{
-    double total = 0.0;
-    for (int i = 0; i < road_number_horizon(read); i++) {
-        const horizon_element_t *e = road_horizon(read, i);
-        double extents[] = {e->start_chainage, e->start_x, e->start_y};
-        if (e->type == HORIZON_START) {
-            if (fabs(extents[0]) > PM_LENGTH_LIMIT || fabs(extents[1]) > PM_COORDINATE_LIMIT
-                || fabs(extents[2]) > PM_COORDINATE_LIMIT)
-                return 0;
-            continue;
-        }
-        total += e->length;
-        if (!(e->length <= PM_LENGTH_LIMIT) || !(total <= PM_LENGTH_LIMIT))
-            return 0;
-    }
-    return 1;
-}
-
-int pm_import_horizon(road_t *road, const char *path,
-                      int (*read_elements)(pm_lines *lines, road_t *read, void *report), void *report)
-{
-    pm_lines lines;
-    if (!road)
-        return -1;
-    if (pm_lines_open(&lines, path) != 0) {
-        pm_lines_close(&lines);
-        return -1;
-    }
-    road_t read;
-    road_init(&read);
-    int result = read_elements(&lines, &read, report);
-    pm_lines_close(&lines);
-    if (result == 0 && !pm_within_road_limits(&read))
-        result = -1;
-    if (result == 0) {
-        road_apply_horizon(&read);
-        road_clear_horizon(road);
-        road->horizon = read.horizon;
-        vpool_init(&read.horizon, sizeof(horizon_element_t), 0);
-    }
-    road_final(&read);
-    return result == 0 ? 0 : -1;
 }

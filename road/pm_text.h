@@ -18,10 +18,13 @@
 /* The formats' stand-in for an infinite radius. */
 #define PM_INFINITE_RADIUS 9999.0
 
-/* 1 when no element lies farther than PM_COORDINATE_LIMIT from the origin
+/* 0 when no element lies farther than PM_COORDINATE_LIMIT from the origin
  * and neither an element nor the road is longer than PM_LENGTH_LIMIT; the
- * road files are held to the same limits as the ".pm" files. */
-int pm_within_road_limits(road_t *road);
+ * road files are held to the same limits as the ".pm" files.  Otherwise -1,
+ * with the element, the number and the limit in *why. */
+int pm_road_limits(road_t *road, road_refusal_t *why);
+/* Nothing refused: reason ROAD_REFUSAL_NONE, no line, element or count. */
+void pm_refusal_clear(road_refusal_t *why);
 
 /* 1 when path is neither NULL, empty nor PM_PATH_SIZE bytes or longer. */
 int pm_path_ok(const char *path);
@@ -32,11 +35,14 @@ typedef struct pm_lines {
     char *text;  /* current line, NUL-terminated */
     size_t size; /* bytes allocated for text */
     int number;  /* of the current line, counted from 1 */
+    int fault;   /* why pm_lines_next gave -1: a ROAD_REFUSAL_ reason */
+    int system_error; /* the errno of a read error */
 } pm_lines;
 
-/* -1 when the path is refused or the file cannot be opened. */
-int pm_lines_open(pm_lines *lines, const char *path);
-/* 1 a line was read, 0 end of file, -1 read error, NUL byte or overlong line. */
+/* -1 when the path is refused or the file cannot be opened; *why says why. */
+int pm_lines_open(pm_lines *lines, const char *path, road_refusal_t *why);
+/* 1 a line was read, 0 end of file, -1 read error, NUL byte, overlong line
+ * or no memory (lines->fault says which). */
 int pm_lines_next(pm_lines *lines);
 void pm_lines_close(pm_lines *lines);
 
@@ -74,23 +80,44 @@ void pm_text_printf(pm_text *text, const char *format, ...)
  * text is incomplete, or the file cannot be opened or fully written. */
 int pm_text_save(const pm_text *text, const char *path);
 
-/* 1 when the element read is one a road can be chained from: no negative
- * length or radius, a circle with a radius, and no element turning more
- * than twice round (a damaged number would otherwise make chaining crawl
- * through billions of turns). */
-int pm_element_is_sound(const horizon_element_t *element);
 /* The same direction within [0, 2 pi). */
 double pm_azimuth(double azimuth);
 /* 1 when every value is finite. */
 int pm_all_finite(const double *values, int count);
-/* Appends a copy of the element; -1 when the table did not take it. */
-int pm_append_horizon(road_t *road, const horizon_element_t *element);
-/* Reads the file at path into a road of its own with read_elements (0 or
- * -1), which may say in *report why it refused the file; only when that
- * succeeds are the elements chained and moved into road in place of its
- * horizontal table.  The other tables of road are kept, and a failed read
- * leaves road exactly as it was. */
-int pm_import_horizon(road_t *road, const char *path,
-                      int (*read_elements)(pm_lines *lines, road_t *read, void *report), void *report);
+
+/* A ".pm" file being read into a road of its own, and where the reader says
+ * why it refused the file. */
+typedef struct pm_reading {
+    pm_lines lines;
+    road_t road;        /* the elements taken so far */
+    double road_length; /* their length */
+    road_refusal_t *why;
+} pm_reading;
+
+/* 1 when the next line was read; otherwise -1, saying why: the file ended
+ * before element (0 the start point) was read whole, or the line cannot be
+ * read. */
+int pm_next_line(pm_reading *reading, int element);
+/* -1, saying why pm_lines_next gave status (0 or -1) for element. */
+int pm_refuse_unread_line(pm_reading *reading, int status, int element);
+/* -1, saying that the current line, read for element, is refused for
+ * reason; value is the number at fault (0 when none). */
+int pm_refuse_line(pm_reading *reading, int reason, int element, double value);
+/* Appends the element read from the current line; -1, saying why, when it
+ * is not one a road can be chained from (a negative length or radius, a
+ * circle without a radius, more than two turns: a damaged number would make
+ * chaining crawl through billions of turns) or passes a road's limits. */
+int pm_take_element(pm_reading *reading, const horizon_element_t *element);
+/* Reads the file at path into a road of its own with read_elements (0, or
+ * -1 once it said why); only when that succeeds are the elements chained
+ * and moved into road in place of its horizontal table.  The other tables
+ * of road are kept, and a failed read leaves road exactly as it was.  *why
+ * (which may be NULL) says why the file was refused. */
+int pm_import_horizon(road_t *road, const char *path, int (*read_elements)(pm_reading *reading),
+                      road_refusal_t *why);
+
+/* The two formats' readers behind road_import_pm_explained. */
+int pm_import_haidi(road_t *road, const char *path, road_refusal_t *why);
+int pm_import_weidi(road_t *road, const char *path, road_refusal_t *why);
 
 #endif

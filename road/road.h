@@ -336,6 +336,49 @@ ROAD_API int road_import_weidi(road_t *road, const char *path);
 ROAD_API int road_import_weidi_report(road_t *road, const char *path, int *line, int *code);
 ROAD_API int road_export_weidi(const road_t *road, const char *path);
 
+/* Why a road file was refused: what the caller needs to tell the user
+ * which line, which number and which limit. */
+enum road_refusal_reason {
+    ROAD_REFUSAL_NONE = 0,         /* the file was read */
+    ROAD_REFUSAL_PATH,             /* no path, an empty one, or one of limit bytes or more */
+    ROAD_REFUSAL_MISSING,          /* no file at the path */
+    ROAD_REFUSAL_NOT_REGULAR,      /* a folder, a pipe or a device */
+    ROAD_REFUSAL_UNREADABLE,       /* it could not be opened or read: system_error says why */
+    ROAD_REFUSAL_NUL,              /* line holds a NUL byte */
+    ROAD_REFUSAL_LONG_LINE,        /* line is limit bytes long or longer */
+    ROAD_REFUSAL_CUT_SHORT,        /* the file ends after line, before element (of the count it gave) */
+    ROAD_REFUSAL_MALFORMED,        /* line is not what its place in the file holds */
+    ROAD_REFUSAL_UNKNOWN_CODE,     /* line holds a WeiDi element of code, no kind a road has */
+    ROAD_REFUSAL_NEGATIVE,         /* element has a negative length or radius (value) */
+    ROAD_REFUSAL_NO_RADIUS,        /* element is a circular curve of radius 0 */
+    ROAD_REFUSAL_TURN_LIMIT,       /* element turns value radians, more than limit */
+    ROAD_REFUSAL_COORDINATE_LIMIT, /* the start point lies value m from the origin along an axis, beyond limit */
+    ROAD_REFUSAL_CHAINAGE_LIMIT,   /* the start chainage value is beyond +-limit */
+    ROAD_REFUSAL_ELEMENT_LIMIT,    /* element is value m long, longer than limit */
+    ROAD_REFUSAL_ROAD_LIMIT,       /* the road is value m long up to element, longer than limit */
+    ROAD_REFUSAL_NOT_ROAD_FILE,    /* an SQLite road file that is no road file, or is damaged */
+    ROAD_REFUSAL_NO_MEMORY         /* memory ran out while reading */
+};
+
+typedef struct road_refusal_t {
+    int reason;       /* enum road_refusal_reason */
+    int line;         /* the ".pm" line at fault or the last one read, from 1; 0 when none */
+    int element;      /* the horizontal element at fault, 0 the start point; -1 when none */
+    int count;        /* the number of elements a WeiDi file announces; -1 when none */
+    int code;         /* the element code of ROAD_REFUSAL_UNKNOWN_CODE, else 0 */
+    int system_error; /* the errno of ROAD_REFUSAL_UNREADABLE, else 0 */
+    double value;     /* the number at fault */
+    double limit;     /* the limit it passed */
+    char text[64];    /* the start of the line at fault, NUL-terminated ("" when none) */
+} road_refusal_t;
+
+/* As road_import_haidi (format 0) and road_import_weidi (any other format),
+ * and why the file was refused in *why, which may be NULL: every field is
+ * set, reason ROAD_REFUSAL_NONE when the file was read. */
+ROAD_API int road_import_pm_explained(road_t *road, const char *path, int format, road_refusal_t *why);
+/* As road_import_file, and why the file was refused, as above. */
+ROAD_API int road_import_file_explained(road_t *road, const char *path, road_refusal_t *why);
+
 /* ------------------------------------------------------------------------
  * Chainage text.
  * ---------------------------------------------------------------------- */

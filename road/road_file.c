@@ -9,6 +9,9 @@
 #include "road_table.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -479,15 +482,37 @@ static void roll_back_hot_journal(const char *path)
     sqlite3_close(db);
 }
 
-int road_import_file(road_t *road, const char *path)
+/* Why the file at path cannot be opened as a road file, in *why; 0 when it
+ * can be tried. */
+static int unopenable(const char *path, road_refusal_t *why)
 {
+    struct stat info;
+    if (!path_ok(path)) {
+        why->reason = ROAD_REFUSAL_PATH;
+        why->limit = PATH_SIZE;
+    } else if (stat(path, &info) != 0) {
+        why->reason = errno == ENOENT || errno == ENOTDIR ? ROAD_REFUSAL_MISSING : ROAD_REFUSAL_UNREADABLE;
+        why->system_error = why->reason == ROAD_REFUSAL_UNREADABLE ? errno : 0;
+    } else if (!S_ISREG(info.st_mode)) {
+        why->reason = ROAD_REFUSAL_NOT_REGULAR;
+    }
+    return why->reason == ROAD_REFUSAL_NONE ? 0 : -1;
+}
+
+int road_import_file_explained(road_t *road, const char *path, road_refusal_t *why)
+{
+    road_refusal_t unused;
     sqlite3 *db = NULL;
-    if (!road || !path_ok(path))
+    if (!why)
+        why = &unused;
+    pm_refusal_clear(why);
+    if (!road || unopenable(path, why) != 0)
         return -1;
     roll_back_hot_journal(path);
     /* Read-only: a missing file must not be created by looking for it. */
     if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READONLY, NULL) != SQLITE_OK) {
         sqlite3_close(db);
+        why->reason = ROAD_REFUSAL_NOT_ROAD_FILE;
         return -1;
     }
     file_reader reader;
@@ -496,7 +521,9 @@ int road_import_file(road_t *road, const char *path)
     vpool_init(&reader.feeder_index, sizeof(int), 0);
     int result = read_road(db, &reader);
     sqlite3_close(db);
-    if (result == 0 && !pm_within_road_limits(&reader.road))
+    if (result != 0)
+        why->reason = ROAD_REFUSAL_NOT_ROAD_FILE;
+    else if (pm_road_limits(&reader.road, why) != 0)
         result = -1;
     if (result == 0)
         hand_over(road, &reader.road);
@@ -504,4 +531,9 @@ int road_import_file(road_t *road, const char *path)
     vpool_final(&reader.model_ids);
     vpool_final(&reader.feeder_index);
     return result;
+}
+
+int road_import_file(road_t *road, const char *path)
+{
+    return road_import_file_explained(road, path, NULL);
 }

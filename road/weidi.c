@@ -45,32 +45,34 @@ static int parse_start(const char *line, horizon_element_t *e)
 }
 
 /* Codes 21 and 22 both carry their two radii, 9999 for an infinite one, so
- * that spirals in either sense (and between two curves) are read as written. */
+ * that spirals in either sense (and between two curves) are read as written.
+ * Returns ROAD_REFUSAL_NONE or why the fields make no element, with the
+ * number at fault in *value. */
 static int element_from_fields(int turn, double length, double first, double second, int code,
-                               horizon_element_t *e)
+                               horizon_element_t *e, double *value)
 {
     memset(e, 0, sizeof *e);
     e->direction = turn >= 0 ? 1 : 0;
     e->length = fabs(length);
+    *value = fmin(first, second);
     if (first < 0.0 || second < 0.0)
-        return -1;
+        return ROAD_REFUSAL_NEGATIVE;
     switch (code) {
     case CODE_LINE:
         e->type = HORIZON_LINE;
         e->direction = 0;
-        return length >= 0.0 ? 0 : -1;
+        *value = length;
+        return length >= 0.0 ? ROAD_REFUSAL_NONE : ROAD_REFUSAL_NEGATIVE;
     case CODE_CIRCLE:
         e->type = HORIZON_CIRCLE;
         e->radius = first;
-        return first > 0.0 ? 0 : -1;
-    case CODE_ENTERING:
-    case CODE_LEAVING:
+        *value = first;
+        return first > 0.0 ? ROAD_REFUSAL_NONE : ROAD_REFUSAL_NO_RADIUS;
+    default:
         e->type = HORIZON_TRANSITION;
         e->start_radius = radius_from_file(first);
         e->end_radius = radius_from_file(second);
-        return 0;
-    default:
-        return -1;
+        return ROAD_REFUSAL_NONE;
     }
 }
 
@@ -79,79 +81,84 @@ static int known_code(int code)
     return code == CODE_LINE || code == CODE_CIRCLE || code == CODE_ENTERING || code == CODE_LEAVING;
 }
 
-/* Where the reading stopped at an element of a code the road has no kind
- * for; both 0 when it did not. */
-typedef struct weidi_report {
-    int line, code;
-} weidi_report;
-
-enum { UNKNOWN_CODE = 1 };
-
-/* "<turn> 0 <length> <0 or A> <R1> <R2> <code>", exactly seven fields, so
- * that a missing or extra line shows as a misplaced B or C line.  A code of
- * no element kind the road has gives UNKNOWN_CODE: such an element cannot be
- * left out, as every later element would then be chained on from the wrong
- * point and azimuth. */
-static int parse_element(const char *line, horizon_element_t *e, int *code)
+/* Line A, "<turn> 0 <length> <0 or A> <R1> <R2> <code>", exactly seven
+ * fields, so that a missing or extra line shows as a misplaced B or C line.
+ * An element of a code of no kind the road has cannot be left out, as every
+ * later element would then be chained on from the wrong point and azimuth. */
+static int take_element_line(pm_reading *r, int index)
 {
-    const char *p = line;
-    int turn;
-    double zero, length, parameter, first, second;
+    const char *p = r->lines.text;
+    int turn, code, fault;
+    double zero, length, parameter, first, second, value;
+    horizon_element_t e;
     if (pm_integer(&p, &turn) != 0 || pm_number(&p, &zero) != 0 || pm_number(&p, &length) != 0
         || pm_number(&p, &parameter) != 0 || pm_number(&p, &first) != 0 || pm_number(&p, &second) != 0
-        || pm_integer(&p, code) != 0 || !pm_at_end(p))
-        return -1;
-    if (!known_code(*code))
-        return UNKNOWN_CODE;
-    return element_from_fields(turn, length, first, second, *code, e) == 0 && pm_element_is_sound(e) ? 0 : -1;
-}
-
-/* Line C holds the two chainages and the two azimuths; the empty field
- * written between them is not counted, and some files have a fifth. */
-static int read_element(pm_lines *lines, horizon_element_t *e, weidi_report *report)
-{
-    int code, parsed;
-    if (pm_lines_next(lines) != 1 || (parsed = parse_element(lines->text, e, &code)) == -1)
-        return -1;
-    if (parsed == UNKNOWN_CODE) {
-        report->line = lines->number;
-        report->code = code;
-        return -1;
+        || pm_integer(&p, &code) != 0 || !pm_at_end(p))
+        return pm_refuse_line(r, ROAD_REFUSAL_MALFORMED, index, 0.0);
+    if (!known_code(code)) {
+        r->why->code = code;
+        return pm_refuse_line(r, ROAD_REFUSAL_UNKNOWN_CODE, index, 0.0);
     }
-    if (pm_lines_next(lines) != 1 || pm_count_fields(lines->text) != 8)
-        return -1;
-    if (pm_lines_next(lines) != 1)
-        return -1;
-    int fields = pm_count_fields(lines->text);
-    return fields == 4 || fields == 5 ? 0 : -1;
+    if ((fault = element_from_fields(turn, length, first, second, code, &e, &value)) != ROAD_REFUSAL_NONE)
+        return pm_refuse_line(r, fault, index, value);
+    return pm_take_element(r, &e);
 }
 
-static int read_elements(pm_lines *lines, road_t *read, void *report)
+/* Lines B and C follow A; C holds the two chainages and the two azimuths,
+ * the empty field written between them is not counted, and some files have
+ * a fifth. */
+static int read_element(pm_reading *r, int index)
+{
+    if (pm_next_line(r, index) != 1 || take_element_line(r, index) != 0 || pm_next_line(r, index) != 1)
+        return -1;
+    if (pm_count_fields(r->lines.text) != 8)
+        return pm_refuse_line(r, ROAD_REFUSAL_MALFORMED, index, 0.0);
+    if (pm_next_line(r, index) != 1)
+        return -1;
+    int fields = pm_count_fields(r->lines.text);
+    return fields == 4 || fields == 5 ? 0 : pm_refuse_line(r, ROAD_REFUSAL_MALFORMED, index, 0.0);
+}
+
+static int read_elements(pm_reading *r)
 {
     horizon_element_t e;
     int count;
-    if (pm_lines_next(lines) != 1 || pm_lines_next(lines) != 1 || parse_count(lines->text, &count) != 0
-        || pm_lines_next(lines) != 1 || parse_start(lines->text, &e) != 0 || pm_append_horizon(read, &e) != 0)
+    if (pm_next_line(r, 0) != 1 || pm_next_line(r, 0) != 1)
         return -1;
-    for (int i = 0; i < count; i++)
-        if (read_element(lines, &e, report) != 0 || pm_append_horizon(read, &e) != 0)
+    if (parse_count(r->lines.text, &count) != 0)
+        return pm_refuse_line(r, ROAD_REFUSAL_MALFORMED, 0, 0.0);
+    r->why->count = count;
+    if (pm_next_line(r, 0) != 1)
+        return -1;
+    if (parse_start(r->lines.text, &e) != 0)
+        return pm_refuse_line(r, ROAD_REFUSAL_MALFORMED, 0, 0.0);
+    if (pm_take_element(r, &e) != 0)
+        return -1;
+    for (int i = 1; i <= count; i++)
+        if (read_element(r, i) != 0)
             return -1;
     return 0;
 }
 
+int pm_import_weidi(road_t *road, const char *path, road_refusal_t *why)
+{
+    return pm_import_horizon(road, path, read_elements, why);
+}
+
 int road_import_weidi(road_t *road, const char *path)
 {
-    return road_import_weidi_report(road, path, NULL, NULL);
+    return pm_import_weidi(road, path, NULL);
 }
 
 int road_import_weidi_report(road_t *road, const char *path, int *line, int *code)
 {
-    weidi_report report = {0, 0};
-    int result = pm_import_horizon(road, path, read_elements, &report);
+    road_refusal_t why;
+    int result = pm_import_weidi(road, path, &why);
+    int unknown = why.reason == ROAD_REFUSAL_UNKNOWN_CODE;
     if (line)
-        *line = report.line;
+        *line = unknown ? why.line : 0;
     if (code)
-        *code = report.code;
+        *code = unknown ? why.code : 0;
     return result;
 }
 

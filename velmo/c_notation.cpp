@@ -19,6 +19,33 @@ bool is_digit(char c)
     return c >= '0' && c <= '9';
 }
 
+// Of a number written in [first, last) that is too large or too small for a
+// double, whether it is too large: the power of ten of its first significant
+// digit, exponent included, is then above 0 (and below 0 when too small),
+// whatever the number of leading zeros or digits it is written with.
+bool beyond_largest(const char *first, const char *last)
+{
+    long long order = 0;
+    bool significant = false, point = false;
+    const char *p = first;
+    for (; p < last && *p != 'e' && *p != 'E'; ++p) {
+        if (*p == '.')
+            point = true;
+        else if (!significant && *p == '0')
+            order -= point ? 1 : 0;
+        else if (!significant)
+            significant = true, order += point ? -1 : 0;
+        else
+            order += point ? 0 : 1;
+    }
+    long long exponent = 0;
+    bool negative = p + 1 < last && p[1] == '-';
+    for (p += p < last ? 1 : 0; p < last; ++p)
+        if (is_digit(*p))
+            exponent = std::min(exponent * 10 + (*p - '0'), 1000000000LL);
+    return order + (negative ? -exponent : exponent) > 0;
+}
+
 // The C locale for uselocale; (locale_t)0 only when memory ran out.
 locale_t c_locale()
 {
@@ -42,11 +69,8 @@ const char *read_c_number(const char *text, double *value)
     double number = 0;
     const std::from_chars_result read = std::from_chars(p, end, number, std::chars_format::general);
     if (read.ec == std::errc::result_out_of_range) {
-        // from_chars leaves the value alone then; the exponent's sign says
-        // whether it went beyond the largest or below the smallest number.
-        const std::string digits(p, size_t(read.ptr - p));
-        const size_t exponent = digits.find_first_of("eE");
-        number = exponent != std::string::npos && digits[exponent + 1] == '-' ? 0.0 : HUGE_VAL;
+        // from_chars leaves the value alone then.
+        number = beyond_largest(p, read.ptr) ? HUGE_VAL : 0.0;
     } else if (read.ec != std::errc()) {
         return nullptr;
     }

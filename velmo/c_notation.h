@@ -13,7 +13,9 @@ namespace velmo {
 // Reads the number that starts at text (an optional sign, digits with an
 // optional point and fraction, an optional exponent) and returns where it
 // ends, or nullptr when no number starts there.  "nan", "inf" and
-// hexadecimal are no numbers; an overflow reads as infinity.
+// hexadecimal are no numbers; a number beyond the largest double reads as
+// infinity and one below the smallest as 0, however many digits, leading
+// zeros or exponent it is written with.
 const char *read_c_number(const char *text, double *value);
 
 // The value with the given number of decimals ("%.*f"), or as "%g" writes

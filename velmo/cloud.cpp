@@ -167,7 +167,10 @@ bool open_or_build(velmo_t *cloud, velmo_progress_callback_t progress, bool veri
             return false;
         }
     }
-    return publish_tiles(cloud, std::move(store));
+    if (publish_tiles(cloud, std::move(store)))
+        return true;
+    report(progress, ("Not enough memory for the tiles of the point cloud \"" + std::string(cloud->path) + "\"").c_str());
+    return false;
 }
 
 // The tile's index in the cloud's published tiles; false for a tile of
@@ -277,8 +280,10 @@ velmo_t *wks_import_velmo(wks_t *wks, const char *path, velmo_progress_callback_
     int64_t id = wks->state->next_id;
     std::string store = (fs::path(wks->state->data_folder) / (std::to_string(id) + ".tiles")).string();
     velmo_t *cloud = cloud_new(absolute.c_str(), id, store);
-    if (!cloud)
+    if (!cloud) {
+        report(progress, "Not enough memory to import the point cloud");
         return nullptr;
+    }
     if (!build_store(cloud, progress) || !open_or_build(cloud, progress, false)) {
         std::error_code ec;
         fs::remove(store, ec);

@@ -3,6 +3,7 @@
 // before it lets a save replace anything.
 #include "velmo.h"
 
+#include "c_notation.h"
 #include "workspace_state.h"
 
 #include <algorithm>
@@ -140,14 +141,12 @@ bool number(const std::string &text, bool whole)
         first++;
     if (first == last)
         return false;
-    std::from_chars_result read{};
-    if (whole) {
-        long long value = 0;
-        read = std::from_chars(first, last, value);
-    } else {
+    if (!whole) {
         double value = 0;
-        read = std::from_chars(first, last, value);
+        return read_c_number(first, &value) == last;
     }
+    long long value = 0;
+    const std::from_chars_result read = std::from_chars(first, last, value);
     return read.ec == std::errc() && read.ptr == last;
 }
 

@@ -51,7 +51,15 @@ uint16_t minimum_header_size(uint8_t minor)
 }
 
 // Why a file was refused; turned into the surveyor's message by open().
-enum class Refusal { none, cannot_open, not_las, version, laz, truncated, inconsistent, unplaceable, too_fine };
+enum class Refusal { none, long_path, cannot_open, not_las, version, laz, truncated, inconsistent, unplaceable, too_fine };
+
+// No surveyed coordinate comes near this many metres (or degrees); far
+// beyond it the stores' quantisation and every difference of coordinates
+// lose their meaning or overflow.
+constexpr double kLargestCoordinate = 1e12;
+// Steps of the scale a coordinate may be from 0 and still tell two points
+// one step apart: the 52 bits of a double's fraction.
+constexpr double kMostSteps = 4503599627370496.0;
 
 std::string refusal_text(Refusal refusal, const std::string &path, const LasHeader &h)
 {
@@ -69,8 +77,12 @@ std::string refusal_text(Refusal refusal, const std::string &path, const LasHead
         return "LAS file is truncated: " + path;
     case Refusal::inconsistent:
         return "LAS header is inconsistent: " + path;
+    case Refusal::long_path:
+        return "The path is longer than " + std::to_string(kMaxPathBytes) + " bytes: " + path;
     case Refusal::unplaceable:
-        return "LAS scale or offset cannot place points in double precision: " + path;
+        return "LAS scale or offset cannot place points within the limit of 1e12 from the origin and of " +
+               std::to_string(int64_t(kMostSteps)) + " (2^52) scale steps, beyond which double precision no longer "
+               "tells two points one step apart: " + path;
     case Refusal::too_fine:
         return "LAS scale factor is below 1e-12, finer than any survey measures: " + path;
     case Refusal::none:
@@ -129,11 +141,6 @@ bool numbers_are_sane(const LasHeader &h)
     return true;
 }
 
-// No surveyed coordinate comes near this many metres (or degrees); far
-// beyond it the stores' quantisation and every difference of coordinates
-// lose their meaning or overflow.
-constexpr double kLargestCoordinate = 1e12;
-
 // No scanner resolves anything near this (in metres, feet or degrees); far
 // below it a tile's extent is so small that the cells of its grid per metre
 // are no longer finite.
@@ -153,7 +160,7 @@ bool coordinates_are_placeable(const LasHeader &h)
     for (int axis = 0; axis < 3; axis++) {
         double step = std::fabs(h.scale[axis]);
         double farthest = std::fabs(h.offset[axis]) + step * 2147483648.0;
-        if (!(farthest <= kLargestCoordinate) || !(farthest / step < 4503599627370496.0))
+        if (!(farthest <= kLargestCoordinate) || !(farthest / step < kMostSteps))
             return false;
     }
     return true;
@@ -273,8 +280,10 @@ Refusal read_layout_bytes(LasOpening *o)
 
 Refusal open_and_check(const std::string &path, LasOpening *o)
 {
-    if (path.empty() || path.size() > kMaxPathBytes)
+    if (path.empty())
         return Refusal::cannot_open;
+    if (path.size() > kMaxPathBytes)
+        return Refusal::long_path;
     // Without O_NONBLOCK opening a named pipe would wait for a writer.
     o->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat info;

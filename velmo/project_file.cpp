@@ -5,6 +5,7 @@
 #include "workspace_state.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <cstdlib>
@@ -152,9 +153,11 @@ void load_roads(const Database &db, wks_t *wks)
         KeptRow row;
         std::string path = resolve(wks, "road", s.text(1), s.text(2), &row);
         std::string road_file = (fs::path(state->data_folder) / s.text(4)).string();
-        wks_road_t *road = road_new(path.c_str(), (int)s.integer(3), id, road_file);
-        if (!road)
+        wks_road_t *road = road_new(wks, path.c_str(), (int)s.integer(3), id, road_file);
+        if (!road) {
+            add_message(wks, "The road \"" + path + "\" was left out: memory ran out.");
             continue;
+        }
         road->state->row = row;
         list_append(wks->roads, road);
     }
@@ -236,19 +239,26 @@ bool project_create(const std::string &path)
     return done;
 }
 
-bool project_recognised(const std::string &path)
+std::string project_refusal(const std::string &path, const std::string &shown)
 {
+    const std::string file = "\"" + shown + "\"";
     std::error_code ec;
+    if (!fs::exists(path, ec))
+        return file + " does not exist.";
     if (!fs::is_regular_file(path, ec))
-        return false;
+        return file + " is not a regular file.";
     Database db(path, Database::READ_ONLY);
     std::string application, format;
-    if (!db.ok() || !read_meta(db, "application", &application) || application != APPLICATION)
-        return false;
-    if (!read_meta(db, "format", &format))
-        return false;
-    int version = std::atoi(format.c_str());
-    return version >= 1 && version <= PROJECT_FORMAT;
+    if (!db.ok() || !read_meta(db, "application", &application) || application != APPLICATION ||
+        !read_meta(db, "format", &format))
+        return file + " is not a Corvane project.";
+    long long version = 0;
+    const std::from_chars_result read = std::from_chars(format.data(), format.data() + format.size(), version);
+    if (read.ec == std::errc() && read.ptr == format.data() + format.size() && version >= 1 &&
+        version <= PROJECT_FORMAT)
+        return "";
+    return file + " holds project format " + format.substr(0, 20) + "; this version of Corvane reads formats 1 to " +
+           std::to_string(PROJECT_FORMAT) + " (a newer version saved it).";
 }
 
 bool project_load(wks_t *wks)

@@ -14,9 +14,9 @@ constexpr int PROJECT_FORMAT = 1;
 
 // Creates a new, empty project file; fails when the path exists.
 bool project_create(const std::string &path);
-// True when path is a project file this engine can read (opened read-only,
-// never changed).
-bool project_recognised(const std::string &path);
+// Why path is not a project file this engine can read (opened read-only,
+// never changed), as a sentence naming the file; "" when it is one.
+std::string project_refusal(const std::string &path, const std::string &shown);
 // Fills an empty workspace with the project's clouds and roads (their
 // contents load later, with velmo_open_file and road_open_file).
 bool project_load(wks_t *wks);

@@ -20,14 +20,16 @@ namespace {
 
 enum { FORMAT_HAIDI = 0, FORMAT_WEIDI = 1 };
 
-// *unknown_line and *unknown_code say where an element of unknown kind made
-// a WeiDi file be refused; both 0 otherwise.
-int read_pm(road_t *road, const char *path, int format, int *unknown_line = nullptr, int *unknown_code = nullptr)
+// Reads a ".pm" file; *why says why it was refused, in a sentence that
+// starts in lower case.
+bool read_pm(road_t *road, const char *path, int format, std::string *why = nullptr)
 {
-    if (unknown_line)
-        *unknown_line = 0;
-    return format == FORMAT_WEIDI ? road_import_weidi_report(road, path, unknown_line, unknown_code)
-                                  : road_import_haidi(road, path);
+    road_refusal_t refusal;
+    if (road_import_pm_explained(road, path, format == FORMAT_WEIDI ? FORMAT_WEIDI : FORMAT_HAIDI, &refusal) == 0)
+        return true;
+    if (why)
+        *why = road_refusal_text(refusal, format == FORMAT_WEIDI ? FORMAT_WEIDI : FORMAT_HAIDI);
+    return false;
 }
 
 // WeiDi files start with their header; everything else is taken as HaiDi.
@@ -70,7 +72,7 @@ std::string road_file_for(const wks_t *wks, int64_t id)
 wks_road_t *append_road(wks_t *wks, const std::string &absolute, int format, road_t *loaded)
 {
     int64_t id = wks->state->next_id;
-    wks_road_t *road = road_new(absolute.c_str(), format, id, road_file_for(wks, id));
+    wks_road_t *road = road_new(wks, absolute.c_str(), format, id, road_file_for(wks, id));
     if (!road)
         return nullptr;
     replace_road(&road->road, loaded);
@@ -81,7 +83,7 @@ wks_road_t *append_road(wks_t *wks, const std::string &absolute, int format, roa
 
 } // namespace
 
-wks_road_t *road_new(const char *path, int format, int64_t id, const std::string &road_file)
+wks_road_t *road_new(wks_t *wks, const char *path, int format, int64_t id, const std::string &road_file)
 {
     auto *road = static_cast<wks_road_t *>(calloc(1, sizeof(wks_road_t)));
     if (!road)
@@ -94,6 +96,7 @@ wks_road_t *road_new(const char *path, int format, int64_t id, const std::string
     }
     road->format = format;
     road_init(&road->road);
+    road->state->workspace = wks;
     road->state->id = id;
     road->state->road_file = road_file;
     return road;
@@ -108,6 +111,26 @@ void road_free(wks_road_t *road)
     free(road);
 }
 
+namespace {
+
+bool read_road_file(road_t *road, const std::string &file, std::string *why)
+{
+    road_refusal_t refusal;
+    if (road_import_file_explained(road, file.c_str(), &refusal) == 0)
+        return true;
+    *why = road_refusal_text(refusal, FORMAT_HAIDI);
+    return false;
+}
+
+// What road_open_file could not read goes to the workspace's message.
+void tell_workspace(wks_road_t *road, const std::string &text)
+{
+    if (road->state->workspace && road->state->workspace->state)
+        add_message(road->state->workspace, text);
+}
+
+} // namespace
+
 bool road_save_file(wks_road_t *road)
 {
     const std::string &file = road->state->road_file;
@@ -121,9 +144,13 @@ namespace {
 // The road's path is checked as the record keeps it, absolute.
 bool usable_road_path(wks_t *wks, const char *path, std::string *absolute)
 {
-    if (!wks || !wks->state || !wks->project)
+    if (!wks || !wks->state)
         return false;
     wks->state->message.clear();
+    if (!wks->project) {
+        add_message(wks, "No project is open.");
+        return false;
+    }
     std::string why;
     if (record_path(path, absolute, &why))
         return true;
@@ -147,15 +174,15 @@ wks_road_t *wks_import_road(wks_t *wks, const char *path, int format)
     road_t loaded;
     road_init(&loaded);
     wks_road_t *road = nullptr;
-    int unknown_line = 0, unknown_code = 0;
-    if (read_pm(&loaded, path, format, &unknown_line, &unknown_code) == 0)
+    std::string why;
+    if (read_pm(&loaded, path, format, &why)) {
         road = append_road(wks, absolute, format == FORMAT_WEIDI ? FORMAT_WEIDI : FORMAT_HAIDI, &loaded);
+        if (!road)
+            why = "memory ran out.";
+    }
     road_final(&loaded);
-    if (unknown_line > 0)
-        add_message(wks, "Nothing of \"" + std::string(path) + "\" was imported: line " + std::to_string(unknown_line) +
-                             " holds an element of code " + std::to_string(unknown_code) +
-                             ", and a WeiDi road has only the codes 1 (straight), 3 (circular curve), 21 and 22 "
-                             "(transitions).");
+    if (!road)
+        add_message(wks, "Nothing of \"" + std::string(path) + "\" was imported: " + why);
     return road;
 }
 
@@ -171,11 +198,13 @@ wks_road_t *wks_create_road(wks_t *wks, const char *path)
     std::error_code ec;
     if (fs::exists(path, ec)) {
         int sniffed = sniff_format(path);
-        if (read_pm(&loaded, path, sniffed) == 0)
+        if (read_pm(&loaded, path, sniffed))
             format = sniffed;
     }
     wks_road_t *road = append_road(wks, absolute, format, &loaded);
     road_final(&loaded);
+    if (!road)
+        add_message(wks, "The road \"" + std::string(path) + "\" was not created: memory ran out.");
     return road;
 }
 
@@ -187,11 +216,21 @@ int road_open_file(wks_road_t *road, const char *path, int format)
     road_init(&centre_line);
     road_init(&stored);
     // A ".pm" file the project cannot reach leaves the road its road file.
-    bool have_centre_line = path_ok(path) && read_pm(&centre_line, path, format) == 0;
+    std::string centre_line_fault, stored_fault;
+    bool have_centre_line = read_pm(&centre_line, path, format, &centre_line_fault);
     std::error_code ec;
     bool file_there = !road->state->road_file.empty() && fs::exists(road->state->road_file, ec);
-    bool have_stored = file_there && road_import_file(&stored, road->state->road_file.c_str()) == 0;
+    bool have_stored = file_there && read_road_file(&stored, road->state->road_file, &stored_fault);
     road->state->road_file_unreadable = file_there && !have_stored;
+    if (!have_centre_line)
+        tell_workspace(road, "The centre line of the road \"" + std::string(path) + "\" was not read: " +
+                                 centre_line_fault +
+                                 (have_stored ? " The road keeps the one its road file in the project holds."
+                                              : " The road has no elements."));
+    if (file_there && !have_stored)
+        tell_workspace(road, "The road file \"" + road->state->road_file + "\" of the road \"" + std::string(path) +
+                                 "\" was not read: " + stored_fault +
+                                 " It is kept as it is and is not written over.");
     if (have_stored && have_centre_line)
         swap_pool(&stored.horizon, &centre_line.horizon);
     if (have_stored) {

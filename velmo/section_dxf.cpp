@@ -2,6 +2,7 @@
 // back from one into the section's red line.
 #include "velmo.h"
 
+#include "c_notation.h"
 #include "section_plane.h"
 #include "section_state.h"
 #include "workspace_state.h"
@@ -256,14 +257,11 @@ bool coordinate_code(long long code)
     return code >= 10 && code <= 39;
 }
 
-// A number with a decimal point whatever the locale, as the reader reads it.
+// A number with a decimal point whatever the locale, as the reader reads it;
+// one too small for a double is 0, however it is written.
 bool finite_number(const std::string &text, double *value)
 {
-    const char *first = text.data(), *last = first + text.size();
-    if (text.size() > 1 && text[0] == '+' && text[1] != '-')
-        first++;
-    auto [end, error] = std::from_chars(first, last, *value);
-    return error == std::errc() && end == last && std::isfinite(*value);
+    return read_c_number(text.c_str(), value) == text.c_str() + text.size() && std::isfinite(*value);
 }
 
 // A coordinate in the shortest form that reads back as the same double.
@@ -694,8 +692,8 @@ private:
     }
 };
 
-// The design line of a DXF file, or why there is none.
-std::string read_design(const std::string &path, Chain *line)
+// The lines of a DXF file a design line is made of, or why there are none.
+std::string read_design(const std::string &path, std::vector<Chain> *chains)
 {
     std::ifstream in;
     long long size = 0;
@@ -722,10 +720,164 @@ std::string read_design(const std::string &path, Chain *line)
     if (reader.too_far)
         return "A line of the drawing lies farther than " + std::to_string(long(MEASUREMENT_LIMIT / 1000)) +
                " km from the section's centre; no section reaches that far.";
-    *line = DesignLine(design_chains(std::move(reader.pieces))).join();
-    if (line->size() < 2)
+    *chains = design_chains(std::move(reader.pieces));
+    if (chains->empty())
         return "The drawing holds no line of two or more points in its model space.";
     return "";
+}
+
+// ---- reach ------------------------------------------------------------------
+
+// How far (m) beyond what a section spans its design line may be drawn: a
+// template wider than the section's window, a deep cut or a high fill.  A
+// drawing in map coordinates lies hundreds of kilometres off.
+const double REACH_MARGIN = 100.0;
+
+// Where a design line of the section may lie: its width range, and the
+// heights it is known to span, each widened by REACH_MARGIN on both sides.
+// A section that knows no heights (no points, measurements or ground line,
+// in a workspace without clouds) has its offsets judged alone.
+struct Reach {
+    double u[2];
+    double v[2];
+    bool heights_known;
+};
+
+const double NO_RANGE[2] = {HUGE_VAL, -HUGE_VAL};
+
+void widen_to(double range[2], double value)
+{
+    range[0] = std::min(range[0], value);
+    range[1] = std::max(range[1], value);
+}
+
+void add_heights(const Array *list, double range[2])
+{
+    for (size_t i = 0; list && i < array_size(list); i++) {
+        void *item = nullptr;
+        if (array_get_at(list, i, &item) == CC_OK && item && std::isfinite(static_cast<velmo_point_t *>(item)->v))
+            widen_to(range, static_cast<velmo_point_t *>(item)->v);
+    }
+}
+
+// The heights the section holds: its points while it is shown, its
+// measurements, and the ground line last computed from points it did not
+// keep.  None is computed here: that would read every cloud, which a task
+// may be changing.
+void own_heights(section_t *section, double range[2])
+{
+    std::lock_guard<std::mutex> guard(section->state->lock);
+    add_heights(section->points, range);
+    add_heights(section->measurements, range);
+    const velmo_section_state &state = *section->state;
+    if (state.auto_line_valid && state.auto_line_revision == state.revision)
+        for (const GroundPoint &p : state.auto_line)
+            if (std::isfinite(p.v))
+                widen_to(range, p.v);
+}
+
+// The heights of the workspace's clouds: a vertical section's v is world z.
+void cloud_heights(const wks_t *wks, double range[2])
+{
+    for (size_t i = 0; wks && i < array_size(wks->clouds); i++) {
+        void *item = nullptr;
+        if (array_get_at(wks->clouds, i, &item) != CC_OK || !item)
+            continue;
+        const auto *cloud = static_cast<const velmo_t *>(item);
+        if (__atomic_load_n(&cloud->state->point_count, __ATOMIC_ACQUIRE) == 0 || !(cloud->box[2] <= cloud->box[5]))
+            continue;
+        widen_to(range, cloud->box[2]);
+        widen_to(range, cloud->box[5]);
+    }
+}
+
+Reach section_reach(section_t *section)
+{
+    Reach reach{{section->width_range[0], section->width_range[1]}, {NO_RANGE[0], NO_RANGE[1]}, true};
+    if (section->type == SECTION_HORIZONTAL) {
+        // A map turned to the section: its window is square.
+        reach.v[0] = reach.u[0];
+        reach.v[1] = reach.u[1];
+    } else {
+        own_heights(section, reach.v);
+        if (!(reach.v[0] <= reach.v[1]))
+            cloud_heights(section->state->workspace, reach.v);
+        reach.heights_known = reach.v[0] <= reach.v[1];
+    }
+    for (double *range : {reach.u, reach.v}) {
+        range[0] -= REACH_MARGIN;
+        range[1] += REACH_MARGIN;
+    }
+    return reach;
+}
+
+// Whether the segment from a to b passes through the reach (clipped against
+// each range in turn).
+bool within_reach(const PlanePoint &a, const PlanePoint &b, const Reach &reach)
+{
+    double first = 0, last = 1;
+    const double start[2] = {a.u, a.v}, step[2] = {b.u - a.u, b.v - a.v};
+    for (int k = 0; k < (reach.heights_known ? 2 : 1); k++) {
+        const double *range = k == 0 ? reach.u : reach.v;
+        if (step[k] == 0) {
+            if (start[k] < range[0] || start[k] > range[1])
+                return false;
+            continue;
+        }
+        double enter = (range[0] - start[k]) / step[k], leave = (range[1] - start[k]) / step[k];
+        if (enter > leave)
+            std::swap(enter, leave);
+        first = std::max(first, enter);
+        last = std::min(last, leave);
+        if (first > last)
+            return false;
+    }
+    return true;
+}
+
+bool chain_within_reach(const Chain &chain, const Reach &reach)
+{
+    for (size_t i = 1; i < chain.size(); i++)
+        if (within_reach(chain[i - 1], chain[i], reach))
+            return true;
+    return false;
+}
+
+std::string span_text(const char *what, const double range[2])
+{
+    return std::string(what) + " " + c_number_text(range[0], 3) + " to " + c_number_text(range[1], 3) + " m";
+}
+
+// What the section's u and v are called.
+std::pair<const char *, const char *> axis_words(const section_t *section)
+{
+    if (section->type == SECTION_LONGITUDE)
+        return {"chainages", "elevations"};
+    if (section->type == SECTION_HORIZONTAL)
+        return {"offsets across the section", "distances along it"};
+    return {"offsets", "elevations"};
+}
+
+// Why the drawing is no design line of the section, or "" when one of its
+// lines comes within the section's reach.
+std::string out_of_reach(section_t *section, const std::vector<Chain> &chains)
+{
+    const Reach reach = section_reach(section);
+    if (std::any_of(chains.begin(), chains.end(), [&](const Chain &c) { return chain_within_reach(c, reach); }))
+        return "";
+    double u[2] = {NO_RANGE[0], NO_RANGE[1]}, v[2] = {NO_RANGE[0], NO_RANGE[1]};
+    for (const Chain &chain : chains)
+        for (const PlanePoint &p : chain) {
+            widen_to(u, p.u);
+            widen_to(v, p.v);
+        }
+    const auto [u_word, v_word] = axis_words(section);
+    std::string window = span_text(u_word, reach.u);
+    window += reach.heights_known ? ", " + span_text(v_word, reach.v) : "; its heights are not known";
+    return "Its lines lie at " + span_text(u_word, u) + ", " + span_text(v_word, v) +
+           ", and none comes within reach of the section (" + window +
+           "). A section's design line is drawn in offset and elevation in the section's own plane, not in map "
+           "coordinates.";
 }
 
 Array *red_line_records(section_t *section, const Chain &line)
@@ -801,11 +953,13 @@ int section_import_dxf(section_t *section, const char *path)
         return 0;
     if (!path_ok(path))
         return section_file_failure(section, path ? "The file's path is empty or too long." : "No file was given.");
-    Chain line;
-    std::string fault = read_design(path, &line);
+    std::vector<Chain> chains;
+    std::string fault = read_design(path, &chains);
+    if (fault.empty())
+        fault = out_of_reach(section, chains);
     if (!fault.empty())
         return section_file_failure(section, "\"" + std::string(path) + "\" was not imported. " + fault);
-    Array *fresh = red_line_records(section, line);
+    Array *fresh = red_line_records(section, DesignLine(std::move(chains)).join());
     if (!fresh)
         return section_file_failure(section, "Out of memory for the design line.");
     section->state->file_message.clear();

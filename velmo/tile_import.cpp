@@ -194,7 +194,8 @@ bool Import::check_header()
             return false;
         }
     if (point_count_ > UINT32_MAX) {
-        fail("The LAS file has too many points to import");
+        fail("The LAS file has " + std::to_string(point_count_) + " points, more than the " +
+             std::to_string(UINT32_MAX) + " a point cloud may hold");
         return false;
     }
     if (header_.record_length == 0) {

@@ -196,7 +196,8 @@ VELMO_API int wks_export_project(wks_t *wks);
 /* Why the last wks_open_project, wks_create_project, wks_export_project,
  * wks_import_road or wks_create_road failed, or what an open or a road
  * import had to leave out; "" when there is nothing to say.  Valid until the
- * next of these calls on the workspace. */
+ * next of these calls on the workspace.  road_open_file adds to it what it
+ * could not read of a road's files. */
 VELMO_API const char *wks_last_message(const wks_t *wks);
 VELMO_API void wks_update_bounding_box(wks_t *wks);
 /* Middle of the workspace box. */
@@ -262,16 +263,20 @@ VELMO_API const char *velmo_last_message(const velmo_t *cloud);
 
 /* Reads a ".pm" file (format 0 HaiDi, 1 WeiDi) and appends the road; NULL
  * when it cannot be read, or when its path made absolute is longer than
- * 1,023 bytes (wks_last_message then says so).  A WeiDi file with an element
- * of a kind a road cannot hold is refused whole, and wks_last_message then
- * names the line and the code. */
+ * 1,023 bytes.  wks_last_message then says why: the line at fault and, for a
+ * number beyond a road's limits (coordinates, chainages, lengths, turns),
+ * the number and the limit.  A WeiDi file with an element of a kind a road
+ * cannot hold is refused whole, and the message names the line and the
+ * code. */
 VELMO_API wks_road_t *wks_import_road(wks_t *wks, const char *path, int format);
 /* Appends a road with no elements whose HaiDi file is written on saving;
  * NULL, with the reason in wks_last_message, for a path whose absolute form
  * is longer than 1,023 bytes. */
 VELMO_API wks_road_t *wks_create_road(wks_t *wks, const char *path);
 /* Loads the road's ".pm" file, then its road file in the project's data
- * folder (profile, models, feeders) when there is one. */
+ * folder (profile, models, feeders) when there is one; 0 when neither could
+ * be read.  What could not be read, and why, is added to the workspace's
+ * wks_last_message. */
 VELMO_API int road_open_file(wks_road_t *road, const char *path, int format);
 VELMO_API int wks_remove_road(wks_t *wks, wks_road_t *road);
 
@@ -341,8 +346,12 @@ VELMO_API int section_export_dxf(wks_t *wks, section_t *section, const char *pat
 #define VELMO_DESIGN_LINE_MAX 100000
 /* 0 when the file is missing, is not a complete DXF file, holds a
  * coordinate that is not a finite number within a section's reach, holds no
- * line or more than VELMO_DESIGN_LINE_MAX line vertices; the red line is then
- * left as it was and section_last_message says why. */
+ * line or more than VELMO_DESIGN_LINE_MAX line vertices, or none of its lines
+ * passes within 100 m of the section: of its width range and of the heights
+ * it knows (its points, measurements or ground line, else the heights of the
+ * workspace's clouds; a section that knows none has its offsets judged
+ * alone), as a drawing in map coordinates does.  The red line is then left
+ * as it was and section_last_message says why, with where the drawing lies. */
 VELMO_API int section_import_dxf(section_t *section, const char *path);
 /* Why the last section_import_dxf, section_export_dxf or section_export_dat
  * on the section failed; "" after a success.  Also why the last

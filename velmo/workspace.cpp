@@ -250,6 +250,15 @@ bool workspace_empty(const wks_t *wks)
            array_size(wks->custom_sections) == 0;
 }
 
+// A project opens or is created only in a workspace that holds nothing.
+bool empty_workspace(wks_t *wks)
+{
+    if (workspace_empty(wks))
+        return true;
+    add_message(wks, "The workspace already holds a project or its contents; reset it first.");
+    return false;
+}
+
 } // namespace
 
 extern "C" {
@@ -291,13 +300,14 @@ int wks_open_project(wks_t *wks, const char *path)
     if (!wks || !wks->state)
         return 0;
     wks->state->message.clear();
-    if (!usable_path(wks, path) || !workspace_empty(wks))
+    if (!usable_path(wks, path) || !empty_workspace(wks))
         return 0;
     std::string absolute = absolute_path(path);
     if (!path_fits(wks, absolute))
         return 0;
-    if (!project_recognised(path)) {
-        add_message(wks, "\"" + absolute + "\" is missing or is not a Corvane project.");
+    const std::string refusal = project_refusal(path, absolute);
+    if (!refusal.empty()) {
+        add_message(wks, refusal);
         return 0;
     }
     if (!take_lock(wks, absolute))
@@ -322,7 +332,7 @@ int wks_create_project(wks_t *wks, int reserved, const char *path)
     if (!wks || !wks->state)
         return 0;
     wks->state->message.clear();
-    if (!usable_path(wks, path) || !workspace_empty(wks))
+    if (!usable_path(wks, path) || !empty_workspace(wks))
         return 0;
     std::error_code ec;
     std::string absolute = absolute_path(path);

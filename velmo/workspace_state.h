@@ -47,6 +47,7 @@ struct velmo_cloud_state {
 };
 
 struct velmo_road_state {
+    wks_t *workspace = nullptr;     // owner; road_open_file tells it what it could not read
     int64_t id = 0;                 // row of the road in the project file
     std::string road_file;          // its road file in the data folder
     velmo::KeptRow row;
@@ -122,8 +123,13 @@ void set_cloud_message(velmo_t *cloud, const std::string &text);
 std::string cloud_store_unreadable(const velmo_t *cloud);
 // A new cloud record for a LAS file, with no tiles yet.
 velmo_t *cloud_new(const char *las_path, int64_t id, const std::string &store_path);
-// A new road record with an empty, initialised road handle.
-wks_road_t *road_new(const char *path, int format, int64_t id, const std::string &road_file);
+// A new road record of the workspace with an empty, initialised road handle.
+wks_road_t *road_new(wks_t *wks, const char *path, int format, int64_t id, const std::string &road_file);
+
+// Why the road library refused a road's ".pm" file (format 0 HaiDi, 1
+// WeiDi) or road file: one sentence, starting in lower case, that names the
+// line, the number and the limit it passed.
+std::string road_refusal_text(const road_refusal_t &why, int format);
 
 // Writes a road's road file (every table of its handle) into the data folder.
 bool road_save_file(wks_road_t *road);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -132,6 +133,35 @@ TEST(HaiDiFile, BadFilesLeaveTheRoadAsItWas)
     std::string too_long(1024, 'a');
     EXPECT_EQ(road_import_haidi(r.get(), too_long.c_str()), -1);
     EXPECT_TRUE(before.same_as(r.get()));
+}
+
+// A length reads as one value however it is written; a number below the
+// smallest double is 0 and one above the largest is refused, with or without
+// an exponent; only decimal digits are numbers.
+TEST(HaiDiFile, OneNumberReadsAlikeHoweverItIsWritten)
+{
+    const std::string zeros400(400, '0');
+    const struct {
+        double length; // NAN: the file is refused
+        std::vector<std::string> texts;
+    } numbers[] = {
+        {10.5, {"10.5", "0010.500", "1.05e1", "105e-1", "10.5" + zeros400, "0." + zeros400 + "105e402"}},
+        {0.0, {"0", "-0.", "1e-400", "0." + zeros400 + "1", "0.0000000001e-390"}},
+        {NAN, {"1e400", "1" + zeros400, "0." + zeros400 + "1e801", "0x10", "0X1p3", "infinity", "nan"}},
+    };
+    ScratchFile file("haidi_numbers.pm");
+    for (const auto &n : numbers)
+        for (const std::string &text : n.texts) {
+            write_bytes(file.path(), "NE\n0.0000 100.0000 200.0000 10D0F0M\nZ L" + text + "\n");
+            Road r;
+            const int result = road_import_haidi(r.get(), file.c_str());
+            if (std::isnan(n.length)) {
+                EXPECT_EQ(result, -1) << text.substr(0, 40);
+                continue;
+            }
+            ASSERT_EQ(result, 0) << text.substr(0, 40);
+            EXPECT_EQ(road_horizon(r.get(), 1)->length, n.length) << text.substr(0, 40);
+        }
 }
 
 TEST(HaiDiFile, ARoadThatCannotBeWrittenLeavesTheFileAlone)

@@ -196,7 +196,7 @@ TEST(LasFile, RefusesFilesThatAreNotLasWithTheReason)
     EXPECT_EQ(open_error(missing), "Cannot open file: " + missing);
     EXPECT_EQ(open_error(dir.path().string()), "Cannot open file: " + dir.path().string()) << "a folder";
     const std::string long_path = dir.file(std::string(1100, 'a') + ".las");
-    EXPECT_EQ(open_error(long_path), "Cannot open file: " + long_path);
+    EXPECT_EQ(open_error(long_path), "The path is longer than 1023 bytes: " + long_path);
     EXPECT_EQ(open_error(""), "Cannot open file: ");
 }
 

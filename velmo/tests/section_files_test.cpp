@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -700,6 +701,98 @@ TEST(SectionFiles, DxfImportOfBrokenFilesKeepsTheRedLine)
     EXPECT_STREQ(section_last_message(section), "");
 }
 
+// A DXF file of LINE entities, each {u1, v1, u2, v2}.
+std::string line_drawing(const std::vector<std::array<double, 4>> &lines)
+{
+    std::string text = "  0\nSECTION\n  2\nENTITIES\n";
+    for (const auto &l : lines)
+        text += "  0\nLINE\n  8\n0\n 10\n" + std::to_string(l[0]) + "\n 20\n" + std::to_string(l[1]) + "\n 11\n" +
+                std::to_string(l[2]) + "\n 21\n" + std::to_string(l[3]) + "\n";
+    return text + "  0\nENDSEC\n  0\nEOF\n";
+}
+
+// A design line is drawn in the section's offset and elevation.  A drawing
+// none of whose lines passes within 100 m of the section's width range and
+// of the heights it knows (its points, else its measurements; not judged
+// when it knows none) is in another frame, as a map's coordinates are, and
+// is refused, saying where it lies.
+TEST(SectionFiles, DxfImportRefusesADrawingOutOfTheSectionsReach)
+{
+    TempDir dir;
+    Workspace w;
+    section_t *shown = w.add(w.wks->latitude_sections, SECTION_LATITUDE, "LK0+100.00", across(0, 0, 0));
+    shown->width_range[0] = -15;
+    shown->width_range[1] = 15;
+    for (int i = 0; i <= 30; i++)
+        add_point(shown, shown->points, -15 + i, 98 + 9 * i / 30.0);
+    section_t *measured = w.add(w.wks->latitude_sections, SECTION_LATITUDE, "LK0+120.00", across(0, 20, 0));
+    add_point(measured, measured->measurements, -10, 50);
+    add_point(measured, measured->measurements, 10, 52);
+    section_t *bare = w.add(w.wks->custom_sections, SECTION_CUSTOM, "C", across(5, 5, 1));
+    section_t *profile = w.add(w.wks->longitude_sections, SECTION_LONGITUDE, "VK1+000-K1+200", across(0, 0, 0));
+    profile->width_range[0] = 1000;
+    profile->width_range[1] = 1200;
+    add_point(profile, profile->points, 1010, 30);
+    add_point(profile, profile->points, 1190, 40);
+    section_t *plan = w.add(w.wks->custom_sections, SECTION_HORIZONTAL, "H", across(0, 0, 0));
+    for (section_t *s : {shown, measured, bare, profile, plan}) {
+        add_point(s, s->red_line, 0, 1);
+        add_point(s, s->red_line, 1, 1);
+    }
+    const struct {
+        const char *name;
+        section_t *section;
+        std::vector<std::array<double, 4>> lines;
+        bool taken;
+    } cases[] = {
+        {"map coordinates", shown, {{500100, 4000060, 500140, 4000060}}, false},
+        {"offset and elevation", shown, {{-7, 100.2, 7, 100.3}}, true},
+        {"starting inside the offset reach", shown, {{114.5, 100, 200, 100}}, true},
+        {"starting beyond the offset reach", shown, {{115.5, 100, 200, 100}}, false},
+        {"crossing the section from far on both sides", shown, {{-1000, 100, 1000, 100}}, true},
+        {"just under the height reach", shown, {{-5, 206.5, 5, 206.5}}, true},
+        {"just over the height reach", shown, {{-5, 207.5, 5, 207.5}}, false},
+        {"just below the lowest height reach", shown, {{-5, -2.5, 5, -2.5}}, false},
+        {"passing outside a corner", shown, {{100, 250, 160, 190}}, false},
+        {"one line in reach among others far", shown, {{500100, 4000060, 500140, 4000060}, {-3, 99, 3, 99}}, true},
+        {"near its measurements", measured, {{-5, 151, 5, 151}}, true},
+        {"above its measurements", measured, {{-5, 153, 5, 153}}, false},
+        {"heights unknown, offsets near", bare, {{-5, 4000060, 5, 4000060}}, true},
+        {"heights unknown, offsets far", bare, {{500100, 10, 500140, 10}}, false},
+        {"along a profile", profile, {{1050, 35, 1100, 36}}, true},
+        {"an offset drawing on a profile", profile, {{-10, 35, 10, 35}}, false},
+        {"on a plan", plan, {{0, 0, 10, 10}}, true},
+        {"beyond a plan", plan, {{0, 500, 10, 500}}, false},
+    };
+    for (const auto &c : cases) {
+        const std::string path = dir.file("drawing.dxf");
+        write_bytes(path, line_drawing(c.lines));
+        Array *before = c.section->red_line;
+        EXPECT_EQ(section_import_dxf(c.section, path.c_str()) != 0, c.taken) << c.name;
+        const std::string message = section_last_message(c.section);
+        if (c.taken) {
+            EXPECT_EQ(message, "") << c.name;
+            EXPECT_NE(c.section->red_line, before) << c.name;
+            continue;
+        }
+        EXPECT_EQ(c.section->red_line, before) << c.name << ": the red line is kept";
+        EXPECT_EQ(message.rfind("\"" + path + "\" was not imported. Its lines lie at ", 0), 0u) << message;
+        EXPECT_NE(message.find("drawn in offset and elevation"), std::string::npos) << message;
+    }
+    write_bytes(dir.file("map.dxf"), line_drawing({{500100, 4000060, 500140, 4000060}}));
+    EXPECT_EQ(section_import_dxf(shown, dir.file("map.dxf").c_str()), 0);
+    EXPECT_EQ(section_last_message(shown),
+              "\"" + dir.file("map.dxf") +
+                  "\" was not imported. Its lines lie at offsets 500100.000 to 500140.000 m, elevations 4000060.000 to "
+                  "4000060.000 m, and none comes within reach of the section (offsets -115.000 to 115.000 m, "
+                  "elevations -2.000 to 207.000 m). A section's design line is drawn in offset and elevation in the "
+                  "section's own plane, not in map coordinates.");
+    EXPECT_EQ(section_import_dxf(bare, dir.file("map.dxf").c_str()), 0);
+    EXPECT_NE(std::string(section_last_message(bare)).find("; its heights are not known)"), std::string::npos);
+    EXPECT_EQ(section_import_dxf(profile, dir.file("map.dxf").c_str()), 0);
+    EXPECT_NE(std::string(section_last_message(profile)).find("(chainages 900.000 to 1300.000 m"), std::string::npos);
+}
+
 // What the design line is read from is what was checked: nothing after the
 // end marker, and nothing of entities a design line is not made of, however
 // long their lines; numbers read alike in every locale.
@@ -721,6 +814,13 @@ TEST(SectionFiles, DxfImportReadsTheDesignLineBeforeTheEndMarkerAlone)
         {"long text.dxf", head + long_text + design + close},
         {"long comment.dxf", comment + head + design + close},
         {"hatch.dxf", head + "  0\nHATCH\n  8\nDESIGN\n 91\n1\n 92\n2\n 93\n3\n" + design + close},
+        // The same numbers written otherwise, and an elevation below the
+        // smallest double, which is 0 however it is written.
+        {"numbers written otherwise.dxf",
+         head + "  0\nLWPOLYLINE\n  8\nDESIGN\n 90\n2\n 38\n0." + std::string(400, '0') + "1\n 10\n-15e-1\n 20\n" +
+             "0.0000225e5\n 10\n001.5\n 20\n2.75" + std::string(400, '0') + "\n" + close},
+        {"tiny elevation.dxf", head + "  0\nLWPOLYLINE\n  8\nDESIGN\n 90\n2\n 38\n1e-400\n" +
+                                   design.substr(design.find(" 10\n")) + close},
     };
     NumericLocale decimal_comma("de_DE.UTF-8");
     ASSERT_TRUE(decimal_comma.taken) << "the de_DE.UTF-8 locale is needed (locales-all)";

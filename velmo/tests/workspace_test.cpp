@@ -167,20 +167,87 @@ TEST(ProjectRoads, RoundTripIgnoresADecimalCommaLocale)
     check_road_round_trip(true);
 }
 
-TEST(ProjectRoads, UnreadableRoadsAddNothing)
+// Each road the import refuses adds nothing, and the message says why: the
+// line at fault and, for a number beyond a road's limits, the number and the
+// limit.
+TEST(ProjectRoads, EveryRefusedRoadAddsNothingAndSaysWhy)
 {
     TempDir dir;
     std::string project = dir.file("p.qpj");
     Workspace w;
-    EXPECT_EQ(wks_import_road(w.wks, write_alignment(dir.file("a.pm"), 0).c_str(), 0), nullptr)
-        << "no project is open";
+    EXPECT_EQ(wks_import_road(w.wks, write_alignment(dir.file("a.pm"), 0).c_str(), 0), nullptr);
+    EXPECT_STREQ(wks_last_message(w.wks), "No project is open.");
     ASSERT_NE(wks_create_project(w.wks, 0, project.c_str()), 0);
-    std::string garbage = dir.file("garbage.pm");
-    write_bytes(garbage, "Z L12\nnonsense\n");
-    EXPECT_EQ(wks_import_road(w.wks, garbage.c_str(), 0), nullptr);
+    const std::string start = "NE\n0.0000 100.0000 200.0000 10D0F0M\n";
+    const struct {
+        const char *name;
+        std::string bytes;
+        int format;
+        std::string why;
+    } cases[] = {
+        {"far.pm", "NE\n0.0000 500100.0000 1.5e8 10D0F0M\nZ L10\n", 0,
+         "the start point on line 2 lies at a coordinate of 150000000.000 m, farther from the origin than the "
+         "limit of 100000000.000 m a road's coordinates have."},
+        {"far weidi.pm",
+         "HINTCAD5.83_PM_SHUJU_PM\n0\tNULL\tNULL\t0.0000\n1\t0\t0.3\t0\t-2e8\t200\n", 1,
+         "the start point on line 3 lies at a coordinate of -200000000.000 m, farther from the origin than the "
+         "limit of 100000000.000 m"},
+        {"chainage.pm", "NE\n2e7 100.0000 200.0000 10D0F0M\n", 0,
+         "the start chainage on line 2 is 20000000.000 m, beyond the limit of 10000000.000 m a chainage has."},
+        {"long element.pm", start + "Z L20000000\n", 0,
+         "element 1 on line 3 is 20000000.000 m long, longer than the limit of 10000000.000 m for an element."},
+        {"long road.pm", start + "Z L6000000\nZ L6000000\n", 0,
+         "the road is 12000000.000 m long up to element 2 on line 4, longer than the limit of 10000000.000 m for "
+         "a road."},
+        {"turns.pm", start + "Y L L100 R5\n", 0,
+         "element 1 on line 3 turns 20.000 radians, more than the limit of 12.566 (two whole turns)"},
+        {"no radius.pm", start + "Y L L100 R0\n", 0,
+         "line 3 (\"Y L L100 R0\") gives the circular curve of element 1 a radius of 0."},
+        {"negative.pm", start + "H L L-3 RQ0 RZ50\n", 0, "line 3 (\"H L L-3 RQ0 RZ50\") gives element 1 a negative length"},
+        {"garbage.pm", "Z L12\nnonsense\n", 0,
+         "line 2 (\"nonsense\") is not the start line \"<chainage> <X> <Y> <degrees>D<minutes>F<seconds>M\""},
+        {"overflow.pm", start + "Z L1e400\n", 0, "line 3 (\"Z L1e400\") is not an element line"},
+        {"empty.pm", "", 0, "the road file is empty."},
+        {"short.pm", "HINTCAD5.83_PM_SHUJU_PM\n2\tNULL\tNULL\t0.0000\n1\t0\t0.3\t0\t100\t200\n", 1,
+         "the road file ends after line 3, before element 1 of the 2 its line 2 announces is whole."},
+        {"nul.pm", start + std::string("Z L1\0\n", 6), 0, "line 3 holds a NUL byte"},
+        {"long line.pm", start + std::string(70000, 'Z') + "\n", 0,
+         "line 3 is longer than 65535 bytes, the most a line of a road file may hold."},
+    };
+    for (const auto &c : cases) {
+        write_bytes(dir.file(c.name), c.bytes);
+        EXPECT_EQ(wks_import_road(w.wks, dir.file(c.name).c_str(), c.format), nullptr) << c.name;
+        const std::string message = wks_last_message(w.wks);
+        EXPECT_EQ(message.rfind("Nothing of \"" + dir.file(c.name) + "\" was imported: " + c.why, 0), 0u) << message;
+    }
     EXPECT_EQ(wks_import_road(w.wks, dir.file("missing.pm").c_str(), 1), nullptr);
+    EXPECT_EQ(wks_last_message(w.wks),
+              "Nothing of \"" + dir.file("missing.pm") + "\" was imported: the road file does not exist.");
+    EXPECT_EQ(wks_import_road(w.wks, dir.path().string().c_str(), 0), nullptr);
+    EXPECT_NE(std::string(wks_last_message(w.wks)).find("it is a folder or a device, not a road file."), std::string::npos);
     EXPECT_EQ(wks_import_road(w.wks, std::string(1500, 'r').c_str(), 0), nullptr);
+    EXPECT_NE(std::string(wks_last_message(w.wks)), "");
     EXPECT_EQ(array_size(w.wks->roads), 0u);
+}
+
+// A road whose files changed since the project was saved opens with what
+// could be read, and says what could not.
+TEST(ProjectRoads, OpeningARoadSaysWhatItsFilesCouldNotGive)
+{
+    TempDir dir;
+    Workspace w;
+    ASSERT_NE(wks_create_project(w.wks, 0, dir.file("p.qpj").c_str()), 0);
+    std::string pm = write_alignment(dir.file("a.pm"), 0);
+    wks_road_t *road = wks_import_road(w.wks, pm.c_str(), 0);
+    ASSERT_NE(road, nullptr);
+    ASSERT_NE(wks_export_project(w.wks), 0);
+    write_bytes(pm, "NE\n0.0000 100.0000 -3e8 10D0F0M\nZ L10\n");
+    EXPECT_NE(road_open_file(road, road->path, road->format), 0) << "the road file still holds the road";
+    EXPECT_EQ(road_number_horizon(&road->road), 6);
+    EXPECT_EQ(wks_last_message(w.wks),
+              "The centre line of the road \"" + pm + "\" was not read: the start point on line 2 lies at a "
+              "coordinate of -300000000.000 m, farther from the origin than the limit of 100000000.000 m a road's "
+              "coordinates have. The road keeps the one its road file in the project holds.");
 }
 
 TEST(ProjectRoads, ImportRefusesAFileWithAnElementOfUnknownKindNamingItsLineAndCode)

@@ -1,0 +1,172 @@
+// Every refused road file says why: the line, the element, the number and
+// the limit it passed, so that the program can tell the surveyor.
+#include "road.h"
+
+#include "file_test_support.h"
+#include "test_roads.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+using namespace file_tests;
+using namespace test_roads;
+
+const char HAIDI_START[] = "NE\n0.0000 100.0000 200.0000 10D0F0M\n";
+const std::string WEIDI_HEAD = "HINTCAD5.83_PM_SHUJU_PM\n1\tNULL\tNULL\t0.0000\n";
+const std::string WEIDI_START = "1\t0.000000\t0.300000\t0.000000\t100.000000\t200.000000\n";
+const std::string WEIDI_B = "1\t2\t3\t4\t5\t6\t0\t0\n", WEIDI_C = "0.000000\t20.000000\t0.300000\t0.300000\n";
+
+std::string weidi(const std::string &start, const std::string &a, const std::string &b = WEIDI_B)
+{
+    return WEIDI_HEAD + start + a + "\n" + b + WEIDI_C;
+}
+
+const int HAIDI = 0, WEIDI = 1;
+
+TEST(PmRefusal, EveryRefusedFileNamesItsLineAndTheLimitItPassed)
+{
+    const double any = NAN;
+    const double turn_limit = 4 * M_PI;
+    struct Case {
+        const char *name;
+        int format;
+        std::string bytes;
+        int reason, line, element;
+        double value, limit;
+    } cases[] = {
+        {"start X beyond the coordinate limit", HAIDI, "NE\n0.0000 1.5e8 200.0000 10D0F0M\nZ L10\n",
+         ROAD_REFUSAL_COORDINATE_LIMIT, 2, 0, 1.5e8, 1e8},
+        {"start Y just beyond it", HAIDI, "NE\n0.0000 100.0000 -100000000.001 10D0F0M\nZ L10\n",
+         ROAD_REFUSAL_COORDINATE_LIMIT, 2, 0, -100000000.001, 1e8},
+        {"start Y on the limit", HAIDI, "NE\n0.0000 100.0000 -100000000 10D0F0M\nZ L10\n", ROAD_REFUSAL_NONE, 0,
+         -1, any, any},
+        {"start chainage beyond the length limit", HAIDI, "NE\n5e12 100.0000 200.0000 10D0F0M\nZ L10\n",
+         ROAD_REFUSAL_CHAINAGE_LIMIT, 2, 0, 5e12, 1e7},
+        {"an element longer than the limit", HAIDI, std::string(HAIDI_START) + "Z L10\nZ L10000001\n",
+         ROAD_REFUSAL_ELEMENT_LIMIT, 4, 2, 10000001, 1e7},
+        {"a road longer than the limit", HAIDI, std::string(HAIDI_START) + "Z L6000000\n\nZ L6000000\n",
+         ROAD_REFUSAL_ROAD_LIMIT, 5, 2, 1.2e7, 1e7},
+        {"a curve turning more than twice round", HAIDI, std::string(HAIDI_START) + "Y R L200 R10\n",
+         ROAD_REFUSAL_TURN_LIMIT, 3, 1, 20, turn_limit},
+        {"a curve turning just under twice round", HAIDI, std::string(HAIDI_START) + "Y R L125 R10\n",
+         ROAD_REFUSAL_NONE, 0, -1, any, any},
+        {"a curve without a radius", HAIDI, std::string(HAIDI_START) + "Y L L20 R0\n", ROAD_REFUSAL_NO_RADIUS, 3,
+         1, 0, any},
+        {"a negative length", HAIDI, std::string(HAIDI_START) + "Z L-5\n", ROAD_REFUSAL_NEGATIVE, 3, 1, -5, any},
+        {"a number too large for a double", HAIDI, std::string(HAIDI_START) + "Z L1e400\n",
+         ROAD_REFUSAL_MALFORMED, 3, 1, any, any},
+        {"a hexadecimal number", HAIDI, std::string(HAIDI_START) + "Z L0x10\n", ROAD_REFUSAL_MALFORMED, 3, 1, any,
+         any},
+        {"a start line that does not parse", HAIDI, "NE\n0 100 200\n", ROAD_REFUSAL_MALFORMED, 2, 0, any, any},
+        {"an empty file", HAIDI, "", ROAD_REFUSAL_CUT_SHORT, 0, 0, any, any},
+        {"a header alone", HAIDI, "NE\n", ROAD_REFUSAL_CUT_SHORT, 1, 0, any, any},
+        {"a NUL byte", HAIDI, std::string(HAIDI_START) + std::string("Z L1\0", 5) + "0\n", ROAD_REFUSAL_NUL, 3, 1,
+         any, any},
+        {"an overlong line", HAIDI, std::string(HAIDI_START) + "Z L10\n" + std::string(70000, 'x') + "\n",
+         ROAD_REFUSAL_LONG_LINE, 4, 2, any, 65536},
+        {"WeiDi start X beyond the coordinate limit", WEIDI,
+         weidi("1\t0.000000\t0.300000\t0.000000\t2e8\t200.000000\n", "-1\t0\t20\t0\t9999\t9999\t1"),
+         ROAD_REFUSAL_COORDINATE_LIMIT, 3, 0, 2e8, 1e8},
+        {"WeiDi element longer than the limit", WEIDI, weidi(WEIDI_START, "-1\t0\t2e7\t0\t9999\t9999\t1"),
+         ROAD_REFUSAL_ELEMENT_LIMIT, 4, 1, 2e7, 1e7},
+        {"WeiDi element of unknown code", WEIDI, weidi(WEIDI_START, "-1\t0\t20\t0\t9999\t9999\t5"),
+         ROAD_REFUSAL_UNKNOWN_CODE, 4, 1, any, any},
+        {"WeiDi circle of negative radius", WEIDI, weidi(WEIDI_START, "1\t0\t-30\t0\t-80\t-80\t3"),
+         ROAD_REFUSAL_NEGATIVE, 4, 1, -80, any},
+        {"WeiDi circle without a radius", WEIDI, weidi(WEIDI_START, "1\t0\t-30\t0\t0\t0\t3"),
+         ROAD_REFUSAL_NO_RADIUS, 4, 1, 0, any},
+        {"WeiDi line B short of a field", WEIDI, weidi(WEIDI_START, "-1\t0\t20\t0\t9999\t9999\t1", "1\t2\t3\n"),
+         ROAD_REFUSAL_MALFORMED, 5, 1, any, any},
+        {"WeiDi count larger than the elements", WEIDI,
+         "HINTCAD5.83_PM_SHUJU_PM\n3\tNULL\tNULL\t0.0000\n" + WEIDI_START + "-1\t0\t20\t0\t9999\t9999\t1\n" +
+             WEIDI_B + WEIDI_C,
+         ROAD_REFUSAL_CUT_SHORT, 6, 2, any, any},
+        {"WeiDi count that is no number", WEIDI, "HINTCAD5.83_PM_SHUJU_PM\nNULL\n", ROAD_REFUSAL_MALFORMED, 2, 0,
+         any, any},
+    };
+    ScratchFile file("refusal.pm");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(file.path(), c.bytes);
+        Road r;
+        road_in_use(r.get());
+        RoadSnapshot before(r.get());
+        road_refusal_t why;
+        const int result = road_import_pm_explained(r.get(), file.c_str(), c.format, &why);
+        EXPECT_EQ(result, c.reason == ROAD_REFUSAL_NONE ? 0 : -1);
+        EXPECT_EQ(why.reason, c.reason);
+        EXPECT_EQ(why.line, c.line);
+        EXPECT_EQ(why.element, c.element);
+        if (!std::isnan(c.value)) {
+            EXPECT_EQ(why.value, c.value);
+        }
+        if (!std::isnan(c.limit)) {
+            EXPECT_EQ(why.limit, c.limit);
+        }
+        if (result != 0) {
+            EXPECT_TRUE(before.same_as(r.get())) << "a refused file leaves the road as it was";
+        }
+    }
+}
+
+TEST(PmRefusal, FilesThatCannotBeOpenedSayWhy)
+{
+    ScratchFile missing("refusal_missing.pm");
+    const std::string too_long(4096, 'p');
+    struct Case {
+        const char *name;
+        const char *path;
+        int reason;
+        double limit;
+    } cases[] = {
+        {"missing", missing.c_str(), ROAD_REFUSAL_MISSING, 0},
+        {"in a missing folder", "/nonexistent-folder/road.pm", ROAD_REFUSAL_MISSING, 0},
+        {"a folder", "/", ROAD_REFUSAL_NOT_REGULAR, 0},
+        {"no path", nullptr, ROAD_REFUSAL_PATH, 1024},
+        {"an empty path", "", ROAD_REFUSAL_PATH, 1024},
+        {"a path too long", too_long.c_str(), ROAD_REFUSAL_PATH, 1024},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Road r;
+        road_refusal_t haidi, weidi, file;
+        EXPECT_EQ(road_import_pm_explained(r.get(), c.path, HAIDI, &haidi), -1);
+        EXPECT_EQ(road_import_pm_explained(r.get(), c.path, WEIDI, &weidi), -1);
+        EXPECT_EQ(road_import_file_explained(r.get(), c.path, &file), -1);
+        for (const road_refusal_t &why : {haidi, weidi, file}) {
+            EXPECT_EQ(why.reason, c.reason);
+            EXPECT_EQ(why.limit, c.limit);
+            EXPECT_EQ(why.line, 0);
+        }
+    }
+}
+
+// Road files in the project are held to the limits of the ".pm" files, and
+// say which element passed them.
+TEST(PmRefusal, RoadFilesNameTheElementBeyondALimit)
+{
+    ScratchFile file("refusal.road"), text("refusal_text.road");
+    Road far;
+    append(far.get(), start_point(2e8, 200, 0.3, 0));
+    append(far.get(), line(10));
+    road_apply_horizon(far.get());
+    ASSERT_EQ(road_export_file(far.get(), file.c_str()), 0);
+    Road r;
+    road_refusal_t why;
+    EXPECT_EQ(road_import_file_explained(r.get(), file.c_str(), &why), -1);
+    EXPECT_EQ(why.reason, ROAD_REFUSAL_COORDINATE_LIMIT);
+    EXPECT_EQ(why.element, 0);
+    EXPECT_EQ(why.line, 0);
+    EXPECT_EQ(why.value, 2e8);
+    EXPECT_EQ(why.limit, 1e8);
+
+    write_bytes(text.path(), "not a road file");
+    EXPECT_EQ(road_import_file_explained(r.get(), text.c_str(), &why), -1);
+    EXPECT_EQ(why.reason, ROAD_REFUSAL_NOT_ROAD_FILE);
+}
+
+} // namespace
