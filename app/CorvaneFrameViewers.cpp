@@ -85,6 +85,9 @@ void CorvaneFrame::SetPerspective(osgViewer::Viewer *viewer, OSGCanvas *canvas)
     // projection useless until the next resize.
     const double height = size.GetHeight() > 0 ? size.GetHeight() : 1;
     viewer->getCamera()->setProjectionMatrixAsPerspective(30.0, size.GetWidth() / height, 0.1, 1e12);
+    // Paged tiles are seen at their own distances again; the front and side
+    // views scale them to their zoom.
+    viewer->getCamera()->setLODScale(1.0f);
 }
 
 void CorvaneFrame::SetModelViewMode(int mode)

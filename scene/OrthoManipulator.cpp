@@ -1,8 +1,10 @@
 #include "OrthoManipulator.h"
 
+#include <osg/Math>
 #include <osg/Viewport>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -12,6 +14,9 @@ const double kEyeDistanceInRadii = 64.0;
 const double kZoomOutFactor = 1.2;
 const double kZoomInFactor = 0.8;
 const double kDepthReach = 1e6;
+// The 3-D view's vertical field of view, in degrees: paged tiles show the
+// detail they would show there at the same extent on screen.
+const double kDetailFieldOfView = 30.0;
 
 } // namespace
 
@@ -97,6 +102,23 @@ void OrthoManipulator::updateProjection()
     // The half-extents are the full viewport size times the scale.
     m_camera->setProjectionMatrixAsOrtho(-width * m_scale, width * m_scale, -height * m_scale, height * m_scale,
                                          -kDepthReach, kDepthReach);
+    UpdateDetailScale(height);
+}
+
+// Paged tiles choose their level by their distance from the eye, which here
+// stands tens of scene radii back and says little of how large the view
+// draws them.  The camera's detail scale turns the eye's distance into the
+// one from which the 3-D view would show what this view shows, so zooming
+// in brings finer levels and zooming out coarser ones, as there.
+void OrthoManipulator::UpdateDetailScale(int height)
+{
+    if (height <= 0)
+        return;
+    const double eyeDistance = (m_eye - m_center) * Axis(2);
+    const double seenFrom = height * m_scale / std::tan(osg::DegreesToRadians(kDetailFieldOfView / 2.0));
+    // An eye on the fitted centre (a scene of one point) has no distance to
+    // scale; the tiles then keep their own ranges.
+    m_camera->setLODScale(eyeDistance > 0.0 ? float(seenFrom / eyeDistance) : 1.0f);
 }
 
 void OrthoManipulator::Fit(const osg::Node &node)

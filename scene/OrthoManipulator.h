@@ -26,7 +26,8 @@ public:
     // The viewer's home (and a reset on installing) arrives here.
     void home(const osgGA::GUIEventAdapter &ea, osgGA::GUIActionAdapter &aa) override;
 
-    // Orthographic box of the camera's viewport at the current scale.
+    // Orthographic box of the camera's viewport at the current scale, and
+    // the camera's detail scale that makes paged tiles follow the zoom.
     void updateProjection();
 
     double getScale() const { return m_scale; }
@@ -41,6 +42,7 @@ protected:
 
 private:
     void Fit(const osg::Node &node);
+    void UpdateDetailScale(int height);
     void Zoom(double factor);
     bool Drag(const osgGA::GUIEventAdapter &ea);
     bool ViewportSize(int &width, int &height) const;

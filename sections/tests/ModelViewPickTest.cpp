@@ -1,14 +1,20 @@
 // The model view under the mouse: the coordinate read-out and the double
-// click that picks a section, in the 3-D view from several camera positions,
-// and the model colour menu while a task runs.  Needs a display (Xvfb).
+// click that picks a section, in the 3-D view from several camera positions
+// and in the top view at every zoom, the detail the top view pages in, and
+// the model colour menu while a task runs.  Needs a display (Xvfb).
 #include "SectionViewTestSupport.h"
 
 #include "SceneManager.h"
+#include "ScenePointClouds.h"
 
+#include <osg/NodeVisitor>
+#include <osg/PagedLOD>
+#include <osgDB/DatabasePager>
 #include <osgGA/CameraManipulator>
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 using namespace sectionview;
 
@@ -77,7 +83,159 @@ protected:
         {0, -60, 40}, {55, 45, 30}, {-70, 10, 25}, {8, -6, 110}, {-30, -80, 12}};
 };
 
+// The child of each paged tile that the model view's cull draws, chosen by
+// the tile's own ranges at the distance the cull measures, detail scale
+// included.
+struct DrawnTileChildren : osg::NodeCallback {
+    std::map<const osg::PagedLOD *, unsigned> drawn;
+
+    void operator()(osg::Node *node, osg::NodeVisitor *nv) override
+    {
+        auto *tile = static_cast<osg::PagedLOD *>(node);
+        const float distance = nv->getDistanceToViewPoint(tile->getCenter(), true);
+        for (unsigned child = 0; child < tile->getNumRanges(); ++child)
+            if (tile->getMinRange(child) <= distance && distance < tile->getMaxRange(child))
+                drawn[tile] = child;
+        traverse(node, nv);
+    }
+};
+
+struct TileWatcher : osg::NodeVisitor {
+    explicit TileWatcher(DrawnTileChildren *callback) : NodeVisitor(TRAVERSE_ALL_CHILDREN), callback(callback) {}
+    void apply(osg::PagedLOD &tile) override { tile.setCullCallback(callback); }
+    DrawnTileChildren *callback;
+};
+
+class TopViewDetailTest : public ModelViewPickTest
+{
+protected:
+    void SetUp() override
+    {
+        ModelViewPickTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        MakeCurrent(Latitude(0));
+        TileWatcher watcher(tiles.get());
+        SceneRoot->accept(watcher);
+    }
+
+    // Wheel steps on the model view, forwards (in) for positive counts; then
+    // frames until the pager is idle and every drawn tile has its level.
+    bool Zoom(int steps)
+    {
+        for (int i = 0; i < std::abs(steps); ++i) {
+            wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+            wheel.m_wheelRotation = steps > 0 ? 120 : -120;
+            wheel.m_wheelDelta = 120;
+            wheel.m_linesPerAction = 3;
+            frame->GetModelCanvas()->GetEventHandler()->ProcessEvent(wheel);
+        }
+        osgViewer::Viewer *model = frame->GetModelViewer();
+        const osgDB::DatabasePager *pager = model->getDatabasePager();
+        tiles->drawn.clear();
+        const unsigned before = FrameNumber(model);
+        return PumpWithIdleUntil(
+            [&] {
+                model->requestRedraw();
+                bool settled = FrameNumber(model) > before + 1 && !tiles->drawn.empty() &&
+                               !pager->getRequestsInProgress() && pager->getFileRequestListSize() == 0 &&
+                               pager->getDataToMergeListSize() == 0;
+                for (const auto &tile : tiles->drawn)
+                    settled = settled && tile.first->getNumChildren() > tile.second;
+                return settled;
+            },
+            20000);
+    }
+
+    // Of the levels the tiles are drawn at, from a sparse sample down to
+    // every point: the finest, or the coarsest.
+    int DrawnLevel(bool finest) const
+    {
+        int level = finest ? SCENE_TILE_COARSEST_LEVEL : SCENE_TILE_FINEST_LEVEL;
+        for (const auto &tile : tiles->drawn) {
+            const int drawn = SCENE_TILE_COARSEST_LEVEL - int(tile.second);
+            level = finest ? std::min(level, drawn) : std::max(level, drawn);
+        }
+        return level;
+    }
+
+    unsigned LoadedChildren() const
+    {
+        unsigned loaded = 0;
+        for (const auto &tile : tiles->drawn)
+            loaded += tile.first->getNumChildren();
+        return loaded;
+    }
+
+    double ViewWidth() const
+    {
+        double left, right, bottom, top, zNear, zFar;
+        frame->GetModelViewer()->getCamera()->getProjectionMatrixAsOrtho(left, right, bottom, top, zNear, zFar);
+        return right - left;
+    }
+
+    // A double click on the section's line in the model view makes it
+    // current, as the surveyor picks the next section.  Off the road's
+    // centre, where the longitude section's line crosses it.
+    void ExpectPicked(section_t *section)
+    {
+        frame->SetCurrentSection(Latitude(0));
+        ASSERT_TRUE(WaitForTasks());
+        const wxPoint at = ModelMouseAt(OnDrawnLine(section, 6.0f));
+        ASSERT_TRUE(InModelView(at)) << "view " << ViewWidth() << " m wide";
+        SendToModel(wxEVT_LEFT_DCLICK, at);
+        ASSERT_TRUE(WaitForTasks());
+        EXPECT_EQ(section, frame->GetCurrentSection()) << "view " << ViewWidth() << " m wide";
+    }
+
+    osg::ref_ptr<DrawnTileChildren> tiles = new DrawnTileChildren;
+};
+
 } // namespace
+
+TEST_F(TopViewDetailTest, ZoomingTheTopOrSideViewInPagesInFinerLevelsAndZoomingOutReadsNothing)
+{
+    ASSERT_EQ(VIEW_FRONT, frame->GetModelViewMode());
+    for (int mode : {VIEW_FRONT, VIEW_SIDE}) {
+        SCOPED_TRACE(mode == VIEW_FRONT ? "top view" : "side view");
+        frame->SetModelViewMode(mode);
+        const int far = 24;
+        ASSERT_TRUE(Zoom(-far));
+        EXPECT_EQ(SCENE_TILE_COARSEST_LEVEL, DrawnLevel(true))
+            << "a corridor that is a speck on the screen is drawn at its coarsest";
+
+        // The section's width across the view: the surveyor sees every
+        // point.  In the top view the sections are picked on the way; they
+        // stand 20 m apart, a few pixels on the screen at 1 km.
+        std::vector<double> pickBelow;
+        if (mode == VIEW_FRONT)
+            pickBelow = {1000.0, 200.0, 40.0};
+        int finest = DrawnLevel(true);
+        while (ViewWidth() > 40.0) {
+            ASSERT_TRUE(Zoom(1)) << "the pager did not settle at a view " << ViewWidth() << " m wide";
+            EXPECT_LE(DrawnLevel(true), finest) << "zooming in drew a coarser level, view " << ViewWidth() << " m wide";
+            finest = DrawnLevel(true);
+            if (!pickBelow.empty() && ViewWidth() <= pickBelow.front()) {
+                ExpectPicked(Latitude(1));
+                pickBelow.erase(pickBelow.begin());
+            }
+        }
+        EXPECT_EQ(SCENE_TILE_FINEST_LEVEL, DrawnLevel(false)) << "view " << ViewWidth() << " m wide";
+        EXPECT_TRUE(pickBelow.empty());
+
+        // Out again: the coarse levels are drawn, and they were loaded before
+        // the finer ones, so nothing is read again.
+        const unsigned loaded = LoadedChildren();
+        ASSERT_TRUE(Zoom(-far - 8));
+        EXPECT_EQ(SCENE_TILE_COARSEST_LEVEL, DrawnLevel(true));
+        EXPECT_EQ(loaded, LoadedChildren());
+    }
+
+    // The 3-D view sees the tiles at their own distances again.
+    frame->SetCurrentSection(nullptr);
+    ASSERT_EQ(VIEW_3D, frame->GetModelViewMode());
+    EXPECT_EQ(1.0f, frame->GetModelViewer()->getCamera()->getLODScale());
+}
 
 TEST_F(ModelViewPickTest, ADoubleClickOnASectionsDrawnLinePicksThatSectionFromAnyCamera)
 {
