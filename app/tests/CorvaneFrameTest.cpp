@@ -33,6 +33,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -318,18 +319,17 @@ TEST_F(FrameTest, AFrameIsNeverDrawnWhileTheModelSceneIsLocked)
         std::this_thread::yield();
     PumpWithIdleFor(500);
     changer.join();
+    // However busy the machine, a frame follows the unlock.
+    const auto drawnAfter = [&](std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+        std::lock_guard<std::mutex> guard(clock->lock);
+        return std::count_if(clock->times.begin(), clock->times.end(),
+                             [&](const auto &time) { return time > from && time < to; });
+    };
+    const auto never = std::chrono::steady_clock::time_point::max();
+    EXPECT_TRUE(PumpWithIdleUntil([&] { return drawnAfter(unlockedAt, never) > 0; }, 60000))
+        << "rendering did not resume after the scene was unlocked";
     model->requestContinuousUpdate(false);
-
-    std::lock_guard<std::mutex> guard(clock->lock);
-    int during = 0, afterwards = 0;
-    for (const auto &time : clock->times) {
-        if (time > lockedAt && time < unlockedAt)
-            ++during;
-        if (time > unlockedAt)
-            ++afterwards;
-    }
-    EXPECT_EQ(0, during);
-    EXPECT_GT(afterwards, 0) << "rendering did not resume after the scene was unlocked";
+    EXPECT_EQ(0, drawnAfter(lockedAt, unlockedAt));
     model->getCamera()->setFinalDrawCallback(nullptr);
 }
 

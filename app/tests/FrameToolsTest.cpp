@@ -451,7 +451,10 @@ TEST_F(UpdateOfferTest, ANewerVersionIsDownloadedWholeAndMadeExecutable)
 TEST_F(UpdateOfferTest, YesToSetupStartsTheDownloadedInstaller)
 {
     const fs::path marker = dir.path() / "installer-ran";
-    const std::string script = "#!/bin/sh\necho ran > '" + marker.string() + "'\n";
+    // The marker appears whole, by a rename: seen before the echo had
+    // written it, it read empty whenever the machine was busy.
+    const std::string script =
+        "#!/bin/sh\necho ran > '" + marker.string() + ".part' && mv '" + marker.string() + ".part' '" + marker.string() + "'\n";
     tasktest::OneShotHttpServer server({tasktest::OneShotHttpServer::Answer(script)});
     const auto shown = Offer("99.0.2", Url(server.port()), (int)script.size(), "x", wxID_YES);
     ASSERT_EQ(2u, shown.size());

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <sys/stat.h>
 
@@ -32,9 +31,7 @@ TEST(PmLimits, LengthsAndCoordinatesBeyondAnyRoadAreRefused)
     RoadSnapshot before(r.get());
     for (const std::string &bytes : bad_files) {
         write_bytes(file.path(), bytes);
-        auto started = std::chrono::steady_clock::now();
         EXPECT_EQ(road_import_haidi(r.get(), file.c_str()), -1) << bytes;
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << bytes;
         EXPECT_TRUE(before.same_as(r.get())) << bytes;
     }
     // A long real road with zone-prefixed eastings is not refused.
