@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <istream>
@@ -76,14 +77,25 @@ Chain plane_points(const Array *list)
     return chain;
 }
 
+Chain plane_points(const std::vector<velmo_point_t> &points)
+{
+    Chain chain;
+    for (const velmo_point_t &p : points)
+        if (std::isfinite(p.u) && std::isfinite(p.v))
+            chain.push_back({p.u, p.v});
+    return chain;
+}
+
+// The points are those of the clouds and ranges as they are now, whatever
+// the section showed before they changed.
 Drawing section_drawing(wks_t *wks, section_t *section)
 {
     Drawing drawing;
     for (const GroundPoint &p : section_ground_line(wks, section, true))
         if (std::isfinite(p.u) && std::isfinite(p.v))
             drawing.ground.push_back({p.u, p.v});
+    drawing.points = plane_points(section_current_points(wks, section));
     std::lock_guard<std::mutex> guard(section->state->lock);
-    drawing.points = plane_points(section->points);
     drawing.design = plane_points(section->red_line);
     return drawing;
 }
@@ -734,7 +746,12 @@ int section_export_dxf(wks_t *wks, section_t *section, const char *path, int /*f
         return 0;
     if (!path_ok(path))
         return section_file_failure(section, path ? "The file's path is empty or too long." : "No file was given.");
-    Drawing drawing = section_drawing(wks, section);
+    Drawing drawing;
+    try {
+        drawing = section_drawing(wks, section);
+    } catch (const std::exception &e) {
+        return section_file_failure(section, e.what());
+    }
     if (drawing.points.empty() && drawing.ground.size() < 2 && drawing.design.size() < 2)
         return section_file_failure(section, "The section has no points, ground line or design line to export.");
     std::string target = path, part = target + ".part";
