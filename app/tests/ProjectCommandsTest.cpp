@@ -133,6 +133,14 @@ size_t SizeOf(Array *list)
     return list ? array_size(list) : 0;
 }
 
+// A vertical section across the middle of a cloud, 120 m wide and 1 m thick.
+section_t *AddCrossSection(wks_t *wks, const velmo_t *cloud)
+{
+    const double centre[3] = {(cloud->box[0] + cloud->box[3]) / 2, (cloud->box[1] + cloud->box[4]) / 2, 0};
+    const double normal[3] = {1, 0, 0}, up[3] = {0, 0, 1}, thickness[2] = {-0.5, 0.5}, width[2] = {-60, 60};
+    return wks_add_custom_section(wks, "across", centre, normal, up, thickness, width);
+}
+
 class ProjectTest : public FrameTest
 {
 protected:
@@ -1096,9 +1104,7 @@ TEST_F(ProjectTest, AStoreChangedOnDiskIsToldOnceByWhicheverReadFindsItFirst)
         Run(CorvaneFrame::ID_RIBBON_IMPORT_CLOUD, las);
         velmo_t *cloud = ItemAt<velmo_t>(g_workspace->clouds, 0);
         ASSERT_NE(nullptr, cloud);
-        const double centre[3] = {(cloud->box[0] + cloud->box[3]) / 2, (cloud->box[1] + cloud->box[4]) / 2, 0};
-        const double normal[3] = {1, 0, 0}, up[3] = {0, 0, 1}, thickness[2] = {-0.5, 0.5}, width[2] = {-60, 60};
-        section_t *section = wks_add_custom_section(g_workspace, "across", centre, normal, up, thickness, width);
+        section_t *section = AddCrossSection(g_workspace, cloud);
         ASSERT_NE(nullptr, section);
         PumpWithIdleFor(500);
         boxes.shown.clear();
@@ -1133,14 +1139,13 @@ TEST_F(ProjectTest, AStoreChangedOnDiskIsToldOnceByWhicheverReadFindsItFirst)
 
 namespace {
 
-// What a section shows and writes: its points (sorted), its DXF file and its
-// ground line as a DAT file.
+// What a section shows and writes, byte for byte: its points (sorted), its
+// DXF file and its ground line as a DAT file.
 struct SectionFiles {
-    std::vector<velmo_point_t> points;
-    std::string dxf, dat;
+    std::string points, dxf, dat;
 };
 
-std::vector<velmo_point_t> SortedPoints(const Array *list)
+std::string SortedPoints(const Array *list)
 {
     std::vector<velmo_point_t> points;
     for (size_t i = 0; list && i < array_size(list); ++i) {
@@ -1150,12 +1155,7 @@ std::vector<velmo_point_t> SortedPoints(const Array *list)
     }
     std::sort(points.begin(), points.end(),
               [](const velmo_point_t &a, const velmo_point_t &b) { return std::memcmp(&a, &b, sizeof a) < 0; });
-    return points;
-}
-
-bool SamePoints(const std::vector<velmo_point_t> &a, const std::vector<velmo_point_t> &b)
-{
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
+    return std::string(reinterpret_cast<const char *>(points.data()), points.size() * sizeof(velmo_point_t));
 }
 
 // Points the section view draws.
@@ -1172,14 +1172,6 @@ size_t DrawnSectionPoints()
         }
     }
     return count;
-}
-
-// A vertical section across the middle of a cloud, 120 m wide and 1 m thick.
-section_t *AddCrossSection(wks_t *wks, const velmo_t *cloud)
-{
-    const double centre[3] = {(cloud->box[0] + cloud->box[3]) / 2, (cloud->box[1] + cloud->box[4]) / 2, 0};
-    const double normal[3] = {1, 0, 0}, up[3] = {0, 0, 1}, thickness[2] = {-0.5, 0.5}, width[2] = {-60, 60};
-    return wks_add_custom_section(wks, "across", centre, normal, up, thickness, width);
 }
 
 } // namespace
@@ -1230,11 +1222,12 @@ TEST_F(ProjectTest, TheShownSectionFollowsTheCloudsDeletedAndImported)
     };
     auto expectShows = [&](const std::vector<std::string> &clouds) {
         const SectionFiles expected = reference(clouds);
-        ASSERT_GT(expected.points.size(), 200u);
+        const size_t count = expected.points.size() / sizeof(velmo_point_t);
+        ASSERT_GT(count, 200u);
         ASSERT_EQ(section, frame->GetCurrentSection());
-        EXPECT_TRUE(SamePoints(expected.points, SortedPoints(ScenePublishedPoints(section))))
-            << SizeOf(ScenePublishedPoints(section)) << " points instead of " << expected.points.size();
-        EXPECT_EQ(expected.points.size(), DrawnSectionPoints()) << "points drawn in the section view";
+        EXPECT_TRUE(expected.points == SortedPoints(ScenePublishedPoints(section)))
+            << SizeOf(ScenePublishedPoints(section)) << " points instead of " << count;
+        EXPECT_EQ(count, DrawnSectionPoints()) << "points drawn in the section view";
         const std::string dxf = dir.file("shown" + std::to_string(files) + ".dxf");
         script->answers.push_back(wxString::FromUTF8(dxf));
         frame->ExportSectionFile();
@@ -1242,8 +1235,7 @@ TEST_F(ProjectTest, TheShownSectionFollowsTheCloudsDeletedAndImported)
         const std::string dat = dir.file("shown.dat");
         EXPECT_NE(0, section_export_dat(g_workspace, section, dat.c_str(), 1));
         EXPECT_TRUE(expected.dat == read_bytes(dat)) << "its ground line";
-        const wxString count = wxString::Format("%zu", expected.points.size());
-        EXPECT_EQ(count, GridValue(frame->GetPropertyGrid(), "Point num"));
+        EXPECT_EQ(std::to_string(count), GridValue(frame->GetPropertyGrid(), "Point num"));
     };
     {
         SCOPED_TRACE("both clouds");

@@ -64,58 +64,36 @@ struct Survey {
     Workspace ws;
 };
 
-std::string dxf_of(wks_t *wks, section_t *section, const TempDir &dir)
+template <typename T>
+std::string bytes_of(const std::vector<T> &items)
 {
-    const std::string path = dir.file("section.dxf");
-    EXPECT_NE(section_export_dxf(wks, section, path.c_str(), 0), 0) << section_last_message(section);
-    return read_bytes(path);
+    return std::string(reinterpret_cast<const char *>(items.data()), items.size() * sizeof(T));
 }
 
-std::string hdm_of(wks_t *wks, const TempDir &dir)
-{
-    const std::string path = dir.file("all.HDM");
-    const int options[3] = {1, 0, 1};
-    EXPECT_NE(wks_export_latitude_sections(wks, path.c_str(), options), 0);
-    return read_bytes(path);
-}
-
-bool same_line(const std::vector<velmo::GroundPoint> &a, const std::vector<velmo::GroundPoint> &b)
-{
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
-}
-
-std::vector<velmo_point_t> sorted(std::vector<velmo_point_t> points)
-{
-    std::sort(points.begin(), points.end(),
-              [](const velmo_point_t &a, const velmo_point_t &b) { return std::memcmp(&a, &b, sizeof a) < 0; });
-    return points;
-}
-
-// What a survey shows and writes of its sections: the first is the one
-// shown, whose points are computed; the files are written before that.
+// What a survey shows and writes of its two sections, byte for byte: their
+// ground lines, the first one's DXF file and the HDM file of both, then the
+// first one's points (sorted) once it is shown.
 struct Outcome {
-    std::vector<velmo::GroundPoint> lines[2];
-    std::string dxf, hdm;
-    std::vector<velmo_point_t> points;
+    std::string lines[2], dxf, hdm, points;
 };
 
 Outcome outcome_of(Survey &s, const TempDir &dir)
 {
     Outcome o;
     for (int i = 0; i < 2; i++)
-        o.lines[i] = velmo::section_ground_line(s.ws.wks, s.section(size_t(i)), true);
-    o.dxf = dxf_of(s.ws.wks, s.section(0), dir);
-    o.hdm = hdm_of(s.ws.wks, dir);
+        o.lines[i] = bytes_of(velmo::section_ground_line(s.ws.wks, s.section(size_t(i)), true));
+    const std::string dxf = dir.file("section.dxf"), hdm = dir.file("all.HDM");
+    const int options[3] = {1, 0, 1};
+    EXPECT_NE(section_export_dxf(s.ws.wks, s.section(0), dxf.c_str(), 0), 0) << section_last_message(s.section(0));
+    EXPECT_NE(wks_export_latitude_sections(s.ws.wks, hdm.c_str(), options), 0);
+    o.dxf = read_bytes(dxf);
+    o.hdm = read_bytes(hdm);
     EXPECT_NE(wks_cal_section(s.ws.wks, s.section(0), nullptr), 0);
-    o.points = sorted(records(s.section(0)->points));
+    std::vector<velmo_point_t> points = records(s.section(0)->points);
+    std::sort(points.begin(), points.end(),
+              [](const velmo_point_t &a, const velmo_point_t &b) { return std::memcmp(&a, &b, sizeof a) < 0; });
+    o.points = bytes_of(points);
     return o;
-}
-
-void set_width(Survey &s, double width)
-{
-    const double range[2] = {-width / 2, width / 2};
-    for (size_t i = 0; i < 2; i++)
-        ASSERT_NE(wks_modify_section_width(s.ws.wks, s.section(i), range), 0);
 }
 
 } // namespace
@@ -144,7 +122,13 @@ TEST(SectionCloudChange, WhatASectionDerivedFollowsItsCloudsAndRanges)
                  velmo_open_file(item<velmo_t>(s.ws.wks->clouds, i));
          },
          WIDTH, true},
-        {"the width changed", {high}, {high}, none, [](Survey &s) { set_width(s, 24); }, 24, false},
+        {"the width changed", {high}, {high}, none,
+         [](Survey &s) {
+             const double range[2] = {-12, 12};
+             for (size_t i = 0; i < 2; i++)
+                 ASSERT_NE(wks_modify_section_width(s.ws.wks, s.section(i), range), 0);
+         },
+         24, false},
     };
     for (size_t n = 0; n < cases.size(); n++) {
         const Case &c = cases[n];
@@ -154,8 +138,8 @@ TEST(SectionCloudChange, WhatASectionDerivedFollowsItsCloudsAndRanges)
             Survey reference(dir, "reference" + std::to_string(n), c.after, c.width);
             expected = outcome_of(reference, dir);
         }
-        ASSERT_GT(expected.points.size(), 1000u);
-        ASSERT_GT(expected.lines[1].size(), 50u);
+        ASSERT_GT(expected.points.size(), 1000 * sizeof(velmo_point_t));
+        ASSERT_GT(expected.lines[1].size(), 50 * sizeof(velmo::GroundPoint));
 
         Survey s(dir, "survey" + std::to_string(n), c.before, WIDTH);
         c.prepare(s);
@@ -167,13 +151,11 @@ TEST(SectionCloudChange, WhatASectionDerivedFollowsItsCloudsAndRanges)
             EXPECT_EQ(array_size(s.section(0)->points), 0u) << "the points computed from the clouds before are kept";
         }
         const Outcome now = outcome_of(s, dir);
-        for (int i = 0; i < 2; i++)
-            EXPECT_TRUE(same_line(now.lines[i], expected.lines[i])) << "ground line of section " << i;
         // Compared whole, told in short: the files are long.
+        for (int i = 0; i < 2; i++)
+            EXPECT_TRUE(now.lines[i] == expected.lines[i]) << "ground line of section " << i;
         EXPECT_TRUE(now.dxf == expected.dxf) << "the shown section's DXF file";
         EXPECT_TRUE(now.hdm == expected.hdm) << "the HDM file of all sections";
-        ASSERT_EQ(now.points.size(), expected.points.size());
-        EXPECT_EQ(std::memcmp(now.points.data(), expected.points.data(), now.points.size() * sizeof now.points[0]), 0)
-            << "the points computed again";
+        EXPECT_TRUE(now.points == expected.points) << "the points computed again";
     }
 }
