@@ -1195,7 +1195,9 @@ TEST_F(ProjectTest, TheShownSectionFollowsTheCloudsDeletedAndImported)
     Run(CorvaneFrame::ID_RIBBON_IMPORT_CLOUD, high);
     Run(CorvaneFrame::ID_RIBBON_IMPORT_CLOUD, low);
     section_t *section = AddCrossSection(g_workspace, ItemAt<velmo_t>(g_workspace->clouds, 0));
-    ASSERT_NE(nullptr, section);
+    section_t *beside = AddCrossSection(g_workspace, ItemAt<velmo_t>(g_workspace->clouds, 1));
+    ASSERT_TRUE(section && beside);
+    SceneShowSection(beside);
     frame->UpdateWorkspaceTree();
     frame->SetCurrentSection(section);
     ASSERT_TRUE(PumpWithIdleUntil([this] { return !frame->IsTaskRunning(); }, 20000));
@@ -1236,6 +1238,16 @@ TEST_F(ProjectTest, TheShownSectionFollowsTheCloudsDeletedAndImported)
         EXPECT_NE(0, section_export_dat(g_workspace, section, dat.c_str(), 1));
         EXPECT_TRUE(expected.dat == read_bytes(dat)) << "its ground line";
         EXPECT_EQ(std::to_string(count), GridValue(frame->GetPropertyGrid(), "Point num"));
+        // The traces of the sections drawn in the model view, the one shown
+        // and one not, lie at the lowest height of the clouds.
+        for (section_t *drawn : {section, beside}) {
+            void *group = nullptr;
+            ASSERT_EQ(CC_OK, treetable_get(SectionTable, drawn, &group));
+            const osg::Geometry *trace =
+                static_cast<osg::Group *>(group)->getChild(0)->asGeode()->getDrawable(0)->asGeometry();
+            for (const osg::Vec3d &vertex : *dynamic_cast<const osg::Vec3dArray *>(trace->getVertexArray()))
+                EXPECT_NEAR(wks_get_base_elevation(g_workspace), vertex.z(), 1e-3) << drawn->name;
+        }
     };
     {
         SCOPED_TRACE("both clouds");
