@@ -3,6 +3,7 @@
 #include "AppResources.h"
 #include "FileChooser.h"
 #include "OSGCanvas.h"
+#include "SceneObjects.h"
 #include "StatusView.h"
 #include "TaskThread.h"
 #include "dockart_metric.h"
@@ -400,7 +401,9 @@ void CorvaneFrame::OnTaskFinish(TaskThreadEvent &event)
             m_modelViewer->home();
         }
         UpdateWorkspaceTree();
-        if (!event.GetCloud())
+        if (event.GetCloud())
+            FollowCloudChange();
+        else
             ReportTaskFailure(event, _("The point cloud could not be imported."));
         break;
     case TASK_IMPORT_HAIDI:
@@ -438,6 +441,7 @@ void CorvaneFrame::OnTaskFinish(TaskThreadEvent &event)
     // the tree must not offer it.
     case TASK_REMOVE_CLOUD:
         UpdateWorkspaceTree();
+        FollowCloudChange();
         break;
     case TASK_LOAD_SECTION:
     case TASK_RELOAD_SECTION:
@@ -452,6 +456,7 @@ void CorvaneFrame::OnTaskFinish(TaskThreadEvent &event)
     ShowWaitingSelection();
     StartPendingSectionReload();
     ReleaseSectionPoints();
+    RefreshProperties();
     if (event.GetInt() == TaskThread::FINISH_SAVE_FAILED && m_pendingFailure.empty())
         m_pendingFailure = event.GetMessage();
     if (!m_pendingFailure.empty()) {
@@ -463,6 +468,32 @@ void CorvaneFrame::OnTaskFinish(TaskThreadEvent &event)
         m_pendingMissingCheck = false;
         WarnOfMissingClouds();
     }
+}
+
+// The engine has dropped what the sections cut from the clouds before; the
+// section shown is computed again as when it was opened.  The sections'
+// traces and flat roads, drawn at the clouds' lowest height, follow it.
+void CorvaneFrame::FollowCloudChange()
+{
+    for (Array *list : {g_workspace->latitude_sections, g_workspace->longitude_sections, g_workspace->custom_sections})
+        for (size_t i = 0; i < array_size(list); ++i) {
+            void *item = nullptr;
+            if (array_get_at(list, i, &item) != CC_OK || !SceneTableContains(SectionTable, item))
+                continue;
+            SceneHideSection(static_cast<section_t *>(item));
+            SceneShowSection(static_cast<section_t *>(item));
+        }
+    for (size_t i = 0; i < array_size(g_workspace->roads); ++i) {
+        void *item = nullptr;
+        if (array_get_at(g_workspace->roads, i, &item) != CC_OK || !SceneTableContains(RoadTable, item))
+            continue;
+        SceneHideRoad(static_cast<wks_road_t *>(item));
+        SceneShowRoad(static_cast<wks_road_t *>(item));
+    }
+    RedrawViews();
+    Array *points = m_currentSection ? ScenePublishedPoints(m_currentSection) : nullptr;
+    if (points && array_size(points) == 0)
+        SetCurrentSection(m_currentSection);
 }
 
 // The busy guard is still set here; the message box must not let another

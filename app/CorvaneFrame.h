@@ -183,6 +183,9 @@ public:
     void RefreshSectionIcons();
     // Fills the grid with the first of the three that is set; empty without.
     void ShowProperties(velmo_t *cloud, wks_road_t *road, section_t *section);
+    // Fills the grid again with what its object holds now, or empties it
+    // once the object has left the workspace.
+    void RefreshProperties();
     // A cloud without tiles whose LAS file is gone too: it can show nothing.
     static bool IsCloudMissing(const velmo_t *cloud);
     // What the tree's events do with their item; the event handlers hand
@@ -330,6 +333,9 @@ private:
     // Frees the points of the sections not shown and the arrays that new
     // ones replaced, once no task can be reading them.
     void ReleaseSectionPoints();
+    // After a cloud was imported or removed: what was drawn from the clouds
+    // as they were is drawn again.
+    void FollowCloudChange();
     // The tree's section commands and the measure menu; true when handled.
     bool HandleSectionMenu(long id);
     void ClearMenuSection();
@@ -443,6 +449,10 @@ private:
     velmo_t *m_menuCloud = nullptr;
     wks_road_t *m_menuRoad = nullptr;
     section_t *m_menuSection = nullptr;
+    // The object whose values the property grid shows (one at most).
+    velmo_t *m_propertiesCloud = nullptr;
+    wks_road_t *m_propertiesRoad = nullptr;
+    section_t *m_propertiesSection = nullptr;
 
     section_t *m_currentSection = nullptr;
     int m_sectionColorMode = COLOR_HEIGHT;

@@ -285,7 +285,7 @@ void CorvaneFrame::DeleteMenuCloud()
     const wxTreeListItem item = FindTreeItem(cloud);
     if (item.IsOk())
         m_workspaceTree->DeleteItem(item);
-    m_propertyGrid->Clear();
+    ShowProperties(nullptr, nullptr, nullptr);
     StartTask(new TaskThread(this, TASK_REMOVE_CLOUD, cloud));
 }
 
@@ -301,7 +301,7 @@ void CorvaneFrame::DeleteMenuRoad()
     wks_remove_road(g_workspace, road);
     if (!wks_export_project(g_workspace))
         ReportFailure(wxString::FromUTF8(wks_last_message(g_workspace)) + "\n" + _("The project could not be saved."));
-    m_propertyGrid->Clear();
+    ShowProperties(nullptr, nullptr, nullptr);
     UpdateWorkspaceTree();
     m_modelViewer->home();
 }

@@ -468,7 +468,7 @@ void CorvaneFrame::ShowTreeItemProperties(wxTreeListItem item)
     // The values are read once the task has left the object alone; until
     // then the grid shows none rather than another row's.
     if (m_runningTask) {
-        m_propertyGrid->Clear();
+        ShowProperties(nullptr, nullptr, nullptr);
         m_selectionWaits = true;
     }
     if (!RefuseWhileBusy())
@@ -611,6 +611,9 @@ void ShowSectionRows(wxPropertyGrid *grid, section_t *section)
 void CorvaneFrame::ShowProperties(velmo_t *cloud, wks_road_t *road, section_t *section)
 {
     m_propertyGrid->Clear();
+    m_propertiesCloud = cloud;
+    m_propertiesRoad = cloud ? nullptr : road;
+    m_propertiesSection = cloud || road ? nullptr : section;
     if (cloud)
         ShowCloudRows(m_propertyGrid, cloud);
     else if (road)
@@ -618,4 +621,24 @@ void CorvaneFrame::ShowProperties(velmo_t *cloud, wks_road_t *road, section_t *s
     else if (section)
         ShowSectionRows(m_propertyGrid, section);
     m_propertyGrid->ResetColumnSizes(true);
+}
+
+// A change the grid's object went through since it was filled (a task's
+// end, a new range, an edited road) shows at once, not only once its row is
+// selected again.
+void CorvaneFrame::RefreshProperties()
+{
+    if (!m_propertiesCloud && !m_propertiesRoad && !m_propertiesSection)
+        return;
+    const auto holds = [](Array *list, const void *object) {
+        const std::vector<void *> items = ItemsOf<void>(list);
+        return std::find(items.begin(), items.end(), object) != items.end();
+    };
+    const bool kept = g_workspace && (m_propertiesCloud    ? holds(g_workspace->clouds, m_propertiesCloud)
+                                      : m_propertiesRoad   ? holds(g_workspace->roads, m_propertiesRoad)
+                                                           : IsSectionInWorkspace(m_propertiesSection));
+    if (kept)
+        ShowProperties(m_propertiesCloud, m_propertiesRoad, m_propertiesSection);
+    else
+        ShowProperties(nullptr, nullptr, nullptr);
 }

@@ -127,6 +127,7 @@ void CorvaneFrame::OnRoadElements(wxRibbonButtonBarEvent &)
     SceneShowRoad(road);
     // Rebuilt once the scene holds the road, so that its tick says so.
     UpdateWorkspaceTree();
+    RefreshProperties();
     if (modified && sectionsOnRoad > 0)
         wxMessageBox(wxString::Format(wxPLURAL("%d section was generated on this road. It keeps its former "
                                                "place and contents until it is generated again: generate it "

@@ -128,6 +128,7 @@ void CorvaneFrame::SetCurrentSection(section_t *section)
         m_statusView->SetStatusText(2, wxEmptyString);
         SetModelViewMode(VIEW_3D);
         ReleaseSectionPoints();
+        RefreshProperties();
         return;
     }
     // A section picked in the model view must be seen: its pane opens.
@@ -311,6 +312,7 @@ bool CorvaneFrame::SetSectionOffset(double thickness)
     const double range[2] = {-thickness / 2, thickness / 2};
     if (!wks_modify_section_offset(g_workspace, m_currentSection, range))
         return false;
+    RefreshProperties();
     ReloadCurrentSection();
     return true;
 }
@@ -325,6 +327,7 @@ bool CorvaneFrame::SetSectionWidth(double width)
     const double range[2] = {-width / 2, width / 2};
     if (!wks_modify_section_width(g_workspace, m_currentSection, range))
         return false;
+    RefreshProperties();
     ReloadCurrentSection();
     return true;
 }
@@ -683,7 +686,7 @@ void CorvaneFrame::RemoveSections(const std::vector<section_t *> &sections)
         SceneHideSection(section);
     }
     wks_remove_sections(g_workspace, sections.data(), int(sections.size()));
-    m_propertyGrid->Clear();
+    ShowProperties(nullptr, nullptr, nullptr);
     UpdateWorkspaceTree();
     RedrawViews();
     ReleaseSectionPoints();

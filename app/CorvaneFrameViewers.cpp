@@ -300,7 +300,7 @@ void CorvaneFrame::ResetWorkspace()
     m_cloudMessages.clear();
     m_shownMessages.clear();
     if (m_propertyGrid)
-        m_propertyGrid->Clear();
+        ShowProperties(nullptr, nullptr, nullptr);
     if (m_currentSection) {
         m_currentSection = nullptr;
         if (m_statusView)

@@ -291,8 +291,10 @@ velmo_t *wks_import_velmo(wks_t *wks, const char *path, velmo_progress_callback_
         return nullptr;
     }
     wks->state->next_id = id + 1;
+    cloud->state->workspace = wks;
     list_append(wks->clouds, cloud);
     workspace_update_extent(wks);
+    sections_forget_clouds(wks);
     return cloud;
 }
 
@@ -302,6 +304,7 @@ int wks_remove_velmo(wks_t *wks, velmo_t *cloud)
         return 0;
     wks->state->removed_clouds.push_back(cloud);
     workspace_update_extent(wks);
+    sections_forget_clouds(wks);
     return 1;
 }
 
@@ -317,13 +320,17 @@ int velmo_open_file(velmo_t *cloud)
 {
     if (!cloud || !cloud->state)
         return 0;
-    std::lock_guard<std::mutex> lock(cloud->state->open_mutex);
+    std::unique_lock<std::mutex> lock(cloud->state->open_mutex);
     velmo_progress_callback_t progress = cloud->progress;
     cloud->progress = nullptr;
     if (cloud->tiles)
         return 1;
-    if (open_or_build(cloud, progress, true))
+    if (open_or_build(cloud, progress, true)) {
+        lock.unlock();
+        // Sections computed while it had no tiles lacked its points.
+        sections_forget_clouds(cloud->state->workspace);
         return 1;
+    }
     // Neither a store nor its LAS file: the cloud has no points to offer,
     // whatever the project file remembered.
     if (cloud_missing(cloud)) {

@@ -136,6 +136,7 @@ void load_clouds(const Database &db, wks_t *wks)
         // The program names such clouds to the surveyor when the project opens.
         if (cloud_missing(cloud))
             mark_empty(cloud);
+        cloud->state->workspace = wks;
         list_append(wks->clouds, cloud);
     }
 }

@@ -43,6 +43,27 @@ bool owned_by(const wks_t *wks, const section_t *section)
     return wks && section && section->state && section->state->workspace == wks;
 }
 
+// Without memory for an empty array the points stay, out of date by their
+// generation, which every reader in the engine checks.
+void forget_clouds(section_t *section)
+{
+    if (!section->state)
+        return;
+    Array *empty = array_size(__atomic_load_n(&section->points, __ATOMIC_ACQUIRE)) > 0 ? new_array() : nullptr;
+    {
+        std::lock_guard<std::mutex> guard(section->state->lock);
+        section->state->auto_line_valid = false;
+        if (empty && array_size(section->points) > 0) {
+            Array *old = section->points;
+            __atomic_store_n(&section->points, empty, __ATOMIC_RELEASE);
+            section_retire_array(section, old);
+            return;
+        }
+    }
+    if (empty)
+        array_destroy(empty);
+}
+
 } // namespace
 
 section_t *section_new(int type, int list)
@@ -124,6 +145,27 @@ void section_release(section_t *section, bool keep_points)
     }
     for (Array *list : arrays)
         free_point_records(list);
+}
+
+uint64_t clouds_generation(const wks_t *wks)
+{
+    return wks && wks->state ? wks->state->clouds_generation.load(std::memory_order_acquire) : 0;
+}
+
+// A section shows and exports what the clouds are now: the points it holds
+// were cut from clouds that are no longer all there, so they go (retired,
+// for a reader that still holds them), and so does its cached ground line.
+// Both are computed again when next asked for.
+void sections_forget_clouds(wks_t *wks)
+{
+    if (!wks || !wks->state)
+        return;
+    wks->state->clouds_generation.fetch_add(1, std::memory_order_acq_rel);
+    std::vector<void *> sections;
+    for (Array *list : {wks->latitude_sections, wks->longitude_sections, wks->custom_sections})
+        collect_records(list, &sections);
+    for (void *item : sections)
+        forget_clouds(static_cast<section_t *>(item));
 }
 
 void free_point_records(Array *list)

@@ -849,19 +849,6 @@ uint64_t ranges_of(section_t *section, SectionRanges *ranges)
     return section->state->revision;
 }
 
-// The clouds a cached ground line was computed from.
-std::vector<const void *> clouds_of(wks_t *wks)
-{
-    std::vector<const void *> clouds;
-    for (size_t i = 0; wks && i < array_size(wks->clouds); i++) {
-        void *item = nullptr;
-        array_get_at(wks->clouds, i, &item);
-        clouds.push_back(item);
-        clouds.push_back(item ? static_cast<velmo_t *>(item)->tiles : nullptr);
-    }
-    return clouds;
-}
-
 Array *published_points(const section_t *section)
 {
     return __atomic_load_n(&section->points, __ATOMIC_ACQUIRE);
@@ -881,38 +868,40 @@ bool holds(const Array *published, const std::vector<velmo_point_t> &points)
     return true;
 }
 
-// Builds the points aside and swaps them in.  A range changed meanwhile
-// means they are stale: they are computed again, so the section always ends
-// with the points of its latest ranges.  Points the section already shows
-// are kept as they are: the replaced records could not be freed before the
-// section is (a reader may hold them), so a section opened again and again
-// would otherwise grow by its whole cloud of points each time.
+// Builds the points aside and swaps them in.  A range or the clouds changed
+// meanwhile means they are stale: they are computed again, so the section
+// always ends with the points of its latest ranges and clouds.  Points the
+// section already shows are kept as they are: the replaced records could
+// not be freed before the section is (a reader may hold them), so a section
+// opened again and again would otherwise grow by its whole cloud of points
+// each time.
 bool compute_and_publish(wks_t *wks, section_t *section, velmo_progress_callback_t progress, WorkerPool *workers)
 {
     for (int attempt = 0;; attempt++) {
         SectionRanges ranges;
-        uint64_t revision = ranges_of(section, &ranges);
+        const uint64_t revision = ranges_of(section, &ranges);
+        const uint64_t generation = clouds_generation(wks);
         std::vector<velmo_point_t> &points = scratch().points;
         compute_into(wks, section, ranges, progress, &points, workers);
-        if (holds(published_points(section), points)) {
-            give_back_excess(&points);
-            std::lock_guard<std::mutex> guard(section->state->lock);
-            if (section->state->revision == revision || attempt >= 3)
-                return true;
-            continue;
-        }
-        Array *fresh = point_records(points);
+        const bool same = holds(published_points(section), points);
+        Array *fresh = same ? nullptr : point_records(points);
         give_back_excess(&points);
-        if (!fresh)
+        if (!same && !fresh)
             return false;
         std::lock_guard<std::mutex> guard(section->state->lock);
-        if (section->state->revision != revision && attempt < 3) {
-            free_point_records(fresh);
+        velmo_section_state &state = *section->state;
+        if ((state.revision != revision || clouds_generation(wks) != generation) && attempt < 3) {
+            if (fresh)
+                free_point_records(fresh);
             continue;
         }
-        Array *old = section->points;
-        __atomic_store_n(&section->points, fresh, __ATOMIC_RELEASE);
-        section_retire_array(section, old);
+        if (fresh) {
+            Array *old = section->points;
+            __atomic_store_n(&section->points, fresh, __ATOMIC_RELEASE);
+            section_retire_array(section, old);
+        }
+        state.points_revision = revision;
+        state.points_generation = generation;
         return true;
     }
 }
@@ -922,17 +911,38 @@ bool compute_and_publish(wks_t *wks, section_t *section, velmo_progress_callback
 std::vector<GroundPoint> unkept_points_line(wks_t *wks, section_t *section, WorkerPool *workers)
 {
     SectionRanges ranges;
-    uint64_t revision = ranges_of(section, &ranges);
+    const uint64_t revision = ranges_of(section, &ranges);
+    const uint64_t generation = clouds_generation(wks);
     std::vector<GroundPoint> line = section_profile_line(wks, section, ranges, workers);
-    std::vector<const void *> clouds = clouds_of(wks);
     std::lock_guard<std::mutex> guard(section->state->lock);
     if (section->state->revision == revision) {
         section->state->auto_line = line;
         section->state->auto_line_valid = true;
         section->state->auto_line_revision = revision;
-        section->state->auto_line_clouds = std::move(clouds);
+        section->state->auto_line_generation = generation;
     }
     return line;
+}
+
+// Whether the published points are those of the section's ranges and the
+// workspace's clouds as they are now.  Call with the section's lock held.
+bool points_current(const wks_t *wks, const section_t *section)
+{
+    const velmo_section_state &state = *section->state;
+    return array_size(section->points) > 0 && state.points_revision == state.revision &&
+           (!wks || state.points_generation == clouds_generation(wks));
+}
+
+std::vector<velmo_point_t> copy_of(const Array *points)
+{
+    std::vector<velmo_point_t> copy;
+    copy.reserve(array_size(points));
+    for (size_t i = 0; i < array_size(points); i++) {
+        void *item = nullptr;
+        array_get_at(points, i, &item);
+        copy.push_back(*static_cast<const velmo_point_t *>(item));
+    }
+    return copy;
 }
 
 // The measurements as they were measured: u and v from their world
@@ -987,7 +997,7 @@ std::vector<GroundPoint> section_ground_line(wks_t *wks, section_t *section, boo
     if (!section || !section->state)
         return {};
     try {
-        std::vector<const void *> clouds = clouds_of(wks);
+        bool shown = false;
         {
             std::lock_guard<std::mutex> guard(section->state->lock);
             if (array_size(section->measurements) >= 2)
@@ -995,26 +1005,31 @@ std::vector<GroundPoint> section_ground_line(wks_t *wks, section_t *section, boo
             const velmo_section_state &state = *section->state;
             if (!automatic)
                 return {};
-            if (array_size(section->points) == 0 && state.auto_line_valid &&
-                state.auto_line_revision == state.revision && (!wks || state.auto_line_clouds == clouds))
+            shown = points_current(wks, section);
+            if (!shown && state.auto_line_valid && state.auto_line_revision == state.revision &&
+                (!wks || state.auto_line_generation == clouds_generation(wks)))
                 return state.auto_line;
         }
-        const Array *points = published_points(section);
-        if (array_size(points) > 0) {
-            std::vector<const velmo_point_t *> records(array_size(points));
-            for (size_t i = 0; i < records.size(); i++) {
-                void *item = nullptr;
-                array_get_at(points, i, &item);
-                records[i] = static_cast<const velmo_point_t *>(item);
-            }
-            std::vector<ProfilePoint> profile;
-            profile_of(section, records, &profile);
-            return automatic_line(section, profile);
-        }
+        if (shown)
+            return section_automatic_line(section, copy_of(published_points(section)));
         return wks ? unkept_points_line(wks, section, workers_of(wks)) : std::vector<GroundPoint>();
     } catch (...) {
         return {};
     }
+}
+
+std::vector<velmo_point_t> section_current_points(wks_t *wks, section_t *section)
+{
+    SectionRanges ranges;
+    {
+        std::lock_guard<std::mutex> guard(section->state->lock);
+        if (points_current(wks, section) || !wks)
+            return copy_of(section->points);
+    }
+    ranges_of(section, &ranges);
+    std::vector<velmo_point_t> points;
+    compute_into(wks, section, ranges, nullptr, &points, workers_of(wks));
+    return points;
 }
 
 } // namespace velmo

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <istream>
@@ -63,21 +64,34 @@ struct Drawing {
 // The records' u and v from their world positions: the float u and v the
 // view draws cannot carry a chainage past 16 km, nor a height entered to
 // the tenth of a millimetre.
+void add_plane_point(const SectionPlane &plane, const velmo_point_t &p, Chain *chain)
+{
+    const PlanePoint exact = plane.at(p);
+    if (std::isfinite(exact.u) && std::isfinite(exact.v))
+        chain->push_back(exact);
+}
+
 Chain plane_points(const SectionPlane &plane, const Array *list)
 {
     Chain chain;
     for (size_t i = 0; list && i < array_size(list); i++) {
         void *item = nullptr;
-        if (array_get_at(list, i, &item) != CC_OK || !item)
-            continue;
-        const auto *p = static_cast<const velmo_point_t *>(item);
-        const PlanePoint exact = plane.at(*p);
-        if (std::isfinite(exact.u) && std::isfinite(exact.v))
-            chain.push_back({exact.u, exact.v});
+        if (array_get_at(list, i, &item) == CC_OK && item)
+            add_plane_point(plane, *static_cast<const velmo_point_t *>(item), &chain);
     }
     return chain;
 }
 
+Chain plane_points(const SectionPlane &plane, const std::vector<velmo_point_t> &points)
+{
+    Chain chain;
+    for (const velmo_point_t &p : points)
+        add_plane_point(plane, p, &chain);
+    return chain;
+}
+
+// The points are those of the clouds and ranges as they are now, whatever
+// the section showed before they changed.
 Drawing section_drawing(wks_t *wks, section_t *section)
 {
     Drawing drawing;
@@ -85,8 +99,8 @@ Drawing section_drawing(wks_t *wks, section_t *section)
         if (std::isfinite(p.u) && std::isfinite(p.v))
             drawing.ground.push_back({p.u, p.v});
     const SectionPlane plane(section);
+    drawing.points = plane_points(plane, section_current_points(wks, section));
     std::lock_guard<std::mutex> guard(section->state->lock);
-    drawing.points = plane_points(plane, section->points);
     drawing.design = plane_points(plane, section->red_line);
     return drawing;
 }
@@ -920,7 +934,12 @@ int section_export_dxf(wks_t *wks, section_t *section, const char *path, int /*f
         return 0;
     if (!path_ok(path))
         return section_file_failure(section, path ? "The file's path is empty or too long." : "No file was given.");
-    Drawing drawing = section_drawing(wks, section);
+    Drawing drawing;
+    try {
+        drawing = section_drawing(wks, section);
+    } catch (const std::exception &e) {
+        return section_file_failure(section, e.what());
+    }
     if (drawing.points.empty() && drawing.ground.size() < 2 && drawing.design.size() < 2)
         return section_file_failure(section, "The section has no points, ground line or design line to export.");
     std::string target = path, part = target + ".part";

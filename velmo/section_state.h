@@ -36,12 +36,17 @@ struct velmo_section_state {
     // The rest is the section modules' own bookkeeping.
     wks_t *workspace = nullptr;  // owner; lets section-only calls reach the project file
     uint64_t revision = 0;       // grows whenever a range changes (under lock)
+    // The revision and the clouds' generation (velmo_workspace_state) the
+    // published points were computed for (under lock).
+    uint64_t points_revision = 0;
+    uint64_t points_generation = 0;
     // The automatic ground line last computed from points that were not
-    // kept, valid for one revision and one set of clouds (under lock).
+    // kept, valid for one revision and one generation of the clouds (under
+    // lock).
     std::vector<velmo::GroundPoint> auto_line;
     bool auto_line_valid = false;
     uint64_t auto_line_revision = 0;
-    std::vector<const void *> auto_line_clouds;
+    uint64_t auto_line_generation = 0;
     // Why the section's last file import or export failed (see
     // section_last_message); written by the thread making that call.
     std::string file_message;
@@ -89,6 +94,10 @@ void section_retire_array(section_t *section, Array *old) noexcept;
 void section_release(section_t *section, bool keep_points);
 // Frees an array of point records and every record in it.
 void free_point_records(Array *list);
+
+// The section's points as the clouds and its ranges are now: those it
+// shows when they are computed from these, else computed afresh and not kept.
+std::vector<velmo_point_t> section_current_points(wks_t *wks, section_t *section);
 
 class WorkerPool;
 

@@ -44,6 +44,7 @@ struct velmo_cloud_state {
     std::deque<std::string> messages;
     std::atomic<const char *> message{""};
     std::atomic<bool> store_lost{false}; // its store changed on disk since it was opened
+    wks_t *workspace = nullptr;     // whose list holds it: an open changes that workspace's clouds
 };
 
 struct velmo_road_state {
@@ -72,6 +73,10 @@ struct velmo_workspace_state {
     std::vector<section_t *> removed_sections;
     size_t removed_saved_clouds = 0; // how many of removed_clouds a save has dropped
     size_t removed_saved_roads = 0;
+    // Counts the changes of the clouds sections are computed from (an
+    // import, a removal, a cloud opened): what a section derived from them
+    // is current only while this is what it was computed with.
+    std::atomic<uint64_t> clouds_generation{0};
     // Threads that compute sections, kept while the workspace lives: a
     // batch of a thousand sections must not start threads for each.
     velmo::WorkerPool section_workers{std::max(1u, std::thread::hardware_concurrency()) - 1};
@@ -135,6 +140,12 @@ std::string road_refusal_text(const road_refusal_t &why, int format);
 bool road_save_file(wks_road_t *road);
 // Frees a section record and everything it holds.
 void section_free(section_t *section);
+// The generation of the workspace's clouds (0 without a workspace).
+uint64_t clouds_generation(const wks_t *wks);
+// The clouds changed: every section of the workspace drops its points and
+// its cached ground line, which are computed again from the clouds as they
+// are now.  The dropped points are retired, as replaced ones are.
+void sections_forget_clouds(wks_t *wks);
 
 // Adds a sentence to the workspace's message (see wks_last_message).
 void add_message(wks_t *wks, const std::string &text);

@@ -133,6 +133,14 @@ size_t SizeOf(Array *list)
     return list ? array_size(list) : 0;
 }
 
+// A vertical section across the middle of a cloud, 120 m wide and 1 m thick.
+section_t *AddCrossSection(wks_t *wks, const velmo_t *cloud)
+{
+    const double centre[3] = {(cloud->box[0] + cloud->box[3]) / 2, (cloud->box[1] + cloud->box[4]) / 2, 0};
+    const double normal[3] = {1, 0, 0}, up[3] = {0, 0, 1}, thickness[2] = {-0.5, 0.5}, width[2] = {-60, 60};
+    return wks_add_custom_section(wks, "across", centre, normal, up, thickness, width);
+}
+
 class ProjectTest : public FrameTest
 {
 protected:
@@ -1096,9 +1104,7 @@ TEST_F(ProjectTest, AStoreChangedOnDiskIsToldOnceByWhicheverReadFindsItFirst)
         Run(CorvaneFrame::ID_RIBBON_IMPORT_CLOUD, las);
         velmo_t *cloud = ItemAt<velmo_t>(g_workspace->clouds, 0);
         ASSERT_NE(nullptr, cloud);
-        const double centre[3] = {(cloud->box[0] + cloud->box[3]) / 2, (cloud->box[1] + cloud->box[4]) / 2, 0};
-        const double normal[3] = {1, 0, 0}, up[3] = {0, 0, 1}, thickness[2] = {-0.5, 0.5}, width[2] = {-60, 60};
-        section_t *section = wks_add_custom_section(g_workspace, "across", centre, normal, up, thickness, width);
+        section_t *section = AddCrossSection(g_workspace, cloud);
         ASSERT_NE(nullptr, section);
         PumpWithIdleFor(500);
         boxes.shown.clear();
@@ -1127,4 +1133,190 @@ TEST_F(ProjectTest, AStoreChangedOnDiskIsToldOnceByWhicheverReadFindsItFirst)
         EXPECT_NE(0, wks_export_project(g_workspace)) << wks_last_message(g_workspace);
         frame->SetCurrentSection(nullptr);
     }
+}
+
+// ---- The section shown and its clouds ---------------------------------------------------------
+
+namespace {
+
+// What a section shows and writes, byte for byte: its points (sorted), its
+// DXF file and its ground line as a DAT file.
+struct SectionFiles {
+    std::string points, dxf, dat;
+};
+
+std::string SortedPoints(const Array *list)
+{
+    std::vector<velmo_point_t> points;
+    for (size_t i = 0; list && i < array_size(list); ++i) {
+        void *item = nullptr;
+        array_get_at(list, i, &item);
+        points.push_back(*static_cast<const velmo_point_t *>(item));
+    }
+    std::sort(points.begin(), points.end(),
+              [](const velmo_point_t &a, const velmo_point_t &b) { return std::memcmp(&a, &b, sizeof a) < 0; });
+    return std::string(reinterpret_cast<const char *>(points.data()), points.size() * sizeof(velmo_point_t));
+}
+
+// Points the section view draws.
+size_t DrawnSectionPoints()
+{
+    size_t count = 0;
+    for (unsigned i = 0; i < SectionPointsGroup->getNumChildren(); ++i) {
+        osg::Geode *geode = SectionPointsGroup->getChild(i)->asGeode();
+        for (unsigned d = 0; geode && d < geode->getNumDrawables(); ++d) {
+            const osg::Geometry *geometry = geode->getDrawable(d)->asGeometry();
+            if (geometry && geometry->getNumPrimitiveSets() == 1 &&
+                geometry->getPrimitiveSet(0)->getMode() == GL_POINTS && geometry->getVertexArray())
+                count += geometry->getVertexArray()->getNumElements();
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+// Deleting a cloud while a section is shown, or importing one, leaves the
+// section shown, its files and its measuring those of the clouds the project
+// holds afterwards: what a project of those clouds alone computes.
+TEST_F(ProjectTest, TheShownSectionFollowsTheCloudsDeletedAndImported)
+{
+    DialogAnswerer boxes(wxID_OK);
+    const std::string high = WriteCorridor("high.las", 100000, lasgen::Alignment::straight);
+    lasgen::CorridorSpec lower;
+    lower.points = 40000;
+    lower.length = 80.0;
+    lower.seed = 2;
+    lower.centre_height -= 5;
+    std::string error;
+    const std::string low = dir.file("low.las");
+    ASSERT_TRUE(lasgen::write_corridor(lower, low, &error)) << error;
+    Run(CorvaneFrame::ID_RIBBON_NEW, dir.file("survey.qpj"));
+    Run(CorvaneFrame::ID_RIBBON_IMPORT_CLOUD, high);
+    Run(CorvaneFrame::ID_RIBBON_IMPORT_CLOUD, low);
+    section_t *section = AddCrossSection(g_workspace, ItemAt<velmo_t>(g_workspace->clouds, 0));
+    section_t *beside = AddCrossSection(g_workspace, ItemAt<velmo_t>(g_workspace->clouds, 1));
+    ASSERT_TRUE(section && beside);
+    SceneShowSection(beside);
+    frame->UpdateWorkspaceTree();
+    frame->SetCurrentSection(section);
+    ASSERT_TRUE(PumpWithIdleUntil([this] { return !frame->IsTaskRunning(); }, 20000));
+
+    int files = 0;
+    // The section as a project of these clouds alone computes and writes it.
+    auto reference = [&](const std::vector<std::string> &clouds) {
+        SectionFiles expected;
+        wks_t *wks = static_cast<wks_t *>(malloc(96));
+        wks_init(wks);
+        EXPECT_NE(0, wks_create_project(wks, 0, dir.file("reference" + std::to_string(++files) + ".qpj").c_str()));
+        for (const std::string &las : clouds)
+            EXPECT_NE(nullptr, wks_import_velmo(wks, las.c_str(), nullptr));
+        section_t *alone = AddCrossSection(wks, ItemAt<velmo_t>(wks->clouds, 0));
+        EXPECT_NE(0, wks_cal_section(wks, alone, nullptr));
+        expected.points = SortedPoints(alone->points);
+        const std::string dxf = dir.file("reference.dxf"), dat = dir.file("reference.dat");
+        EXPECT_NE(0, section_export_dxf(wks, alone, dxf.c_str(), 0));
+        EXPECT_NE(0, section_export_dat(wks, alone, dat.c_str(), 1));
+        expected.dxf = read_bytes(dxf);
+        expected.dat = read_bytes(dat);
+        wks_destroy(wks);
+        return expected;
+    };
+    auto expectShows = [&](const std::vector<std::string> &clouds) {
+        const SectionFiles expected = reference(clouds);
+        const size_t count = expected.points.size() / sizeof(velmo_point_t);
+        ASSERT_GT(count, 200u);
+        ASSERT_EQ(section, frame->GetCurrentSection());
+        EXPECT_TRUE(expected.points == SortedPoints(ScenePublishedPoints(section)))
+            << SizeOf(ScenePublishedPoints(section)) << " points instead of " << count;
+        EXPECT_EQ(count, DrawnSectionPoints()) << "points drawn in the section view";
+        const std::string dxf = dir.file("shown" + std::to_string(files) + ".dxf");
+        script->answers.push_back(wxString::FromUTF8(dxf));
+        frame->ExportSectionFile();
+        EXPECT_TRUE(expected.dxf == read_bytes(dxf)) << "the DXF file of the section shown";
+        const std::string dat = dir.file("shown.dat");
+        EXPECT_NE(0, section_export_dat(g_workspace, section, dat.c_str(), 1));
+        EXPECT_TRUE(expected.dat == read_bytes(dat)) << "its ground line";
+        EXPECT_EQ(std::to_string(count), GridValue(frame->GetPropertyGrid(), "Point num"));
+        // The traces of the sections drawn in the model view, the one shown
+        // and one not, lie at the lowest height of the clouds.
+        for (section_t *drawn : {section, beside}) {
+            void *group = nullptr;
+            ASSERT_EQ(CC_OK, treetable_get(SectionTable, drawn, &group));
+            const osg::Geometry *trace =
+                static_cast<osg::Group *>(group)->getChild(0)->asGeode()->getDrawable(0)->asGeometry();
+            for (const osg::Vec3d &vertex : *dynamic_cast<const osg::Vec3dArray *>(trace->getVertexArray()))
+                EXPECT_NEAR(wks_get_base_elevation(g_workspace), vertex.z(), 1e-3) << drawn->name;
+        }
+    };
+    {
+        SCOPED_TRACE("both clouds");
+        expectShows({high, low});
+    }
+    {
+        SCOPED_TRACE("one deleted");
+        frame->ShowTreeItemMenu(FindItem(Tree(), "low.las"));
+        Menu(CorvaneFrame::ID_MENU_DELETE_CLOUD);
+        ASSERT_TRUE(PumpWithIdleUntil([this] { return !frame->IsTaskRunning(); }, 60000));
+        expectShows({high});
+    }
+    {
+        SCOPED_TRACE("imported again");
+        Run(CorvaneFrame::ID_RIBBON_IMPORT_CLOUD, low);
+        expectShows({high, low});
+    }
+    {
+        SCOPED_TRACE("measured again");
+        frame->ShowTreeItemMenu(FindItem(Tree(), "across"));
+        Menu(CorvaneFrame::ID_MENU_MEASURE_SECTION);
+        ASSERT_TRUE(PumpWithIdleUntil([this] { return !frame->IsTaskRunning(); }, 20000));
+        expectShows({high, low});
+    }
+    for (const DialogAnswerer::Shown &shown : boxes.shown)
+        EXPECT_TRUE(shown.message == "Are you sure to delete selected velmo?" || shown.message == "Export file finished.")
+            << shown.message;
+    frame->SetCurrentSection(nullptr);
+}
+
+// The property grid shows what the section holds once a change is through,
+// whether the section is still open or was closed while it was computed.
+TEST_F(ProjectTest, ThePropertiesShowWhatTheSectionHoldsAfterItsThicknessChanges)
+{
+    DialogAnswerer boxes(wxID_OK);
+    Run(CorvaneFrame::ID_RIBBON_NEW, dir.file("survey.qpj"));
+    Run(CorvaneFrame::ID_RIBBON_IMPORT_CLOUD, WriteCorridor("corridor.las", 100000, lasgen::Alignment::straight));
+    section_t *section = AddCrossSection(g_workspace, ItemAt<velmo_t>(g_workspace->clouds, 0));
+    ASSERT_NE(nullptr, section);
+    frame->UpdateWorkspaceTree();
+    auto idle = [this] { return PumpWithIdleUntil([this] { return !frame->IsTaskRunning(); }, 20000); };
+    struct Case {
+        const char *change;
+        bool loaded;  // its points computed before the thickness changes
+        bool closed;  // closed right after the change, while it is computed
+    };
+    const Case cases[] = {{"closed while it loads", false, true},
+                          {"closed while it is computed again", true, true},
+                          {"left open", true, false}};
+    double thickness = 1.0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.change);
+        frame->SetCurrentSection(nullptr);
+        ASSERT_EQ(0u, SizeOf(section->points));
+        frame->SetCurrentSection(section);
+        if (c.loaded)
+            ASSERT_TRUE(idle());
+        thickness += 0.4;
+        ASSERT_TRUE(frame->SetSectionOffset(thickness));
+        EXPECT_EQ(wxString::Format("%.2f", thickness).ToStdString(), GridValue(frame->GetPropertyGrid(), "Thickness"));
+        if (c.closed)
+            frame->SetCurrentSection(nullptr);
+        ASSERT_TRUE(idle());
+        wxPropertyGrid *grid = frame->GetPropertyGrid();
+        EXPECT_EQ("across", GridValue(grid, "Name"));
+        EXPECT_EQ(wxString::Format("%.2f", thickness).ToStdString(), GridValue(grid, "Thickness"));
+        EXPECT_EQ(std::to_string(SizeOf(ScenePublishedPoints(section))), GridValue(grid, "Point num"));
+        EXPECT_EQ(c.closed, SizeOf(ScenePublishedPoints(section)) == 0);
+    }
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown[0].message;
+    frame->SetCurrentSection(nullptr);
 }

@@ -5,6 +5,7 @@
 #include "FrameTestSupport.h"
 
 #include "FileChooser.h"
+#include "HorizonPanel.h"
 #include "MyCanvas.h"
 #include "RoadElementDialog.h"
 #include "RoadsDialog.h"
@@ -20,6 +21,7 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/filedlg.h>
+#include <wx/propgrid/propgrid.h>
 #include <wx/ribbon/bar.h>
 #include <wx/treelist.h>
 #include <wx/ribbon/buttonbar.h>
@@ -439,6 +441,42 @@ TEST_F(RoadCommandsTest, EditingARoadWithSectionsSaysTheyStayWhereTheyWere)
     EXPECT_EQ(array_size(g_workspace->longitude_sections), 1u);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(static_cast<section_t *>(first)->center[i], before[i]) << i;
+}
+
+// The road's rows in the property grid follow an edit in the element editor
+// at once, not only once the row is selected again.
+TEST_F(RoadCommandsTest, ThePropertiesOfAnEditedRoadShowItsNewEnd)
+{
+    MakeProject();
+    wks_road_t *road = RoadAt(0);
+    const int count = road_number_horizon(&road->road);
+    ASSERT_GE(count, 3);
+    wxTreeListCtrl *tree = frame->GetWorkspaceTree();
+    for (wxTreeListItem item = tree->GetFirstItem(); item.IsOk(); item = tree->GetNextItem(item))
+        if (tree->GetItemText(item) == "main.pm")
+            frame->ShowTreeItemProperties(item);
+    auto value = [this](const char *name) {
+        wxPGProperty *p = frame->GetPropertyGrid()->GetPropertyByName(name);
+        return p ? p->GetValueAsString() : wxString("<none>");
+    };
+    ASSERT_EQ(wxString::Format("%d", count), value("Element num"));
+
+    ModalScript script;
+    script.Then(ChooseRoad(0));
+    script.Then([&script, count](wxDialog *dialog) {
+        HorizonPanel *page = dynamic_cast<RoadElementDialog &>(*dialog).HorizonPage;
+        page->ElementList->Select(count - 1);
+        script.Then([](wxDialog *) { return int(wxID_YES); });
+        wxCommandEvent press;
+        page->OnDelete(press);
+        return int(wxID_CANCEL);
+    });
+    Click(CorvaneFrame::ID_RIBBON_ROAD_ELEMENTS);
+    ASSERT_EQ(count - 1, road_number_horizon(&road->road));
+    const horizon_element_t *last = road_horizon(&road->road, count - 2);
+    EXPECT_EQ(wxString::Format("%d", count - 1), value("Element num"));
+    EXPECT_EQ(wxString::Format("%.3f", last->start_chainage + last->length), value("end_chain"));
+    EXPECT_EQ(wxString::Format("%.3f", last->end_x), value("end_x"));
 }
 
 TEST_F(RoadCommandsTest, GuardsAndCancelsChangeNothing)
