@@ -420,6 +420,7 @@ void CorvaneFrame::OnTaskFinish(TaskThreadEvent &event)
     case TASK_OPEN_PROJECT:
         m_viewTimeLog.OpenFinished();
         UpdateWorkspaceTree();
+        ReportWhatTheOpenLeftOut();
         m_pendingMissingCheck = true;
         break;
     case TASK_SLICE_LAS:

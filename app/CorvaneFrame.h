@@ -295,6 +295,9 @@ private:
     // Tells the user which clouds of the opened project have lost both
     // their LAS file and their tile store.
     void WarnOfMissingClouds();
+    // Tells the user what the opening task could not read of the roads'
+    // files: what the engine said beyond what was shown when the open began.
+    void ReportWhatTheOpenLeftOut();
     // Tells the user, once each, what a cloud of the workspace has to say:
     // its tile store changed on disk (found by whichever thread read it
     // first, a pager's too), or was rebuilt when the project opened.
@@ -439,6 +442,8 @@ private:
     SetupDownloadDialog *m_setupDownload = nullptr;
     wxString m_pendingFailure;
     bool m_pendingMissingCheck = false;
+    // The engine's message when the project's rows were read, already shown.
+    std::string m_openMessage;
     // Cloud messages already taken (the engine's text pointer per cloud) and
     // the texts shown, for ShowCloudMessages; cleared with the workspace.
     std::map<const velmo_t *, const char *> m_cloudMessages;

@@ -209,9 +209,9 @@ void CorvaneFrame::LoadProject(const wxString &path, bool create)
     UpdateWorkspaceTree();
     // What the open had to leave out: rows naming files outside the data
     // folder.
-    const wxString leftOut = wxString::FromUTF8(wks_last_message(g_workspace));
-    if (!leftOut.empty())
-        ShowError(leftOut);
+    m_openMessage = wks_last_message(g_workspace);
+    if (!m_openMessage.empty())
+        ShowError(wxString::FromUTF8(m_openMessage));
     StartTask(new TaskThread(this, TASK_OPEN_PROJECT, wxEmptyString, nullptr));
 }
 

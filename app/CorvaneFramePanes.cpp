@@ -353,6 +353,17 @@ bool CorvaneFrame::NoteShownMessage(const wxString &message)
     return m_shownMessages.insert(message).second;
 }
 
+void CorvaneFrame::ReportWhatTheOpenLeftOut()
+{
+    std::string said = g_workspace ? wks_last_message(g_workspace) : "";
+    if (said.size() <= m_openMessage.size() || said.compare(0, m_openMessage.size(), m_openMessage) != 0)
+        return;
+    said.erase(0, m_openMessage.size());
+    said.erase(0, said.find_first_not_of("\n "));
+    if (!said.empty())
+        m_pendingFailure = wxString::FromUTF8(said);
+}
+
 void CorvaneFrame::WarnOfMissingClouds()
 {
     wxString list;

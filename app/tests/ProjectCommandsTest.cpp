@@ -999,6 +999,27 @@ TEST_F(ProjectTest, ACloudWhoseSourcesAreBothGoneIsNamedWhenTheProjectOpens)
     EXPECT_NE("missing", GridValue(frame->GetPropertyGrid(), "Source"));
 }
 
+// A road whose centre-line file became one no road can have opens from its
+// road file in the project, and the user is told why its file was not read.
+TEST_F(ProjectTest, ARoadFileThatCannotBeReadAtOpenIsNamedWithTheReason)
+{
+    DialogAnswerer boxes(wxID_OK);
+    const std::string project = dir.file("roads.qpj"), pm = WriteRoad("centre.pm", false);
+    Run(CorvaneFrame::ID_RIBBON_NEW, project);
+    Run(CorvaneFrame::ID_RIBBON_IMPORT_ROAD, pm);
+    ASSERT_EQ(1u, SizeOf(g_workspace->roads));
+    Run(CorvaneFrame::ID_RIBBON_NEW, dir.file("elsewhere.qpj"));
+    std::ofstream(pm, std::ios::binary | std::ios::trunc) << "NE\n0.0000 1e15 200.0000 10D0F0M\nZ L10\n";
+    boxes.shown.clear();
+    Run(CorvaneFrame::ID_RIBBON_OPEN, project);
+    ASSERT_EQ(1u, boxes.shown.size());
+    EXPECT_EQ("Error", boxes.shown[0].title);
+    EXPECT_NE(wxNOT_FOUND, boxes.shown[0].message.Find(wxString::FromUTF8(pm))) << boxes.shown[0].message;
+    EXPECT_NE(wxNOT_FOUND, boxes.shown[0].message.Find("limit")) << boxes.shown[0].message;
+    ASSERT_EQ(1u, SizeOf(g_workspace->roads));
+    EXPECT_GT(road_number_horizon(&ItemAt<wks_road_t>(g_workspace->roads, 0)->road), 1);
+}
+
 TEST_F(ProjectTest, AProjectOpenInAnotherProgramIsRefusedWithTheReason)
 {
     DialogAnswerer boxes(wxID_OK);
