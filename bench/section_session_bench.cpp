@@ -11,10 +11,10 @@
 // and drawn.  Prints the resident memory along the way.  Needs a display
 // (xvfb-run).
 #include "CorvaneFrame.h"
-#include "FileChooser.h"
 #include "RibbonClick.h"
 #include "SceneManager.h"
 #include "canvas_test_app.h"
+#include "fixed_chooser.h"
 #include "resident_memory.h"
 #include "section_corridor_project.h"
 #include "velmo.h"
@@ -92,23 +92,6 @@ bool MakeProject(const Options &o, const std::string &project)
     _exit(made ? 0 : 1);
 }
 
-// Answers the Open command's file dialog with the project.
-class ProjectChooser : public FileChooser
-{
-public:
-    explicit ProjectChooser(std::string project) : m_project(std::move(project)) {}
-
-protected:
-    bool AskPath(wxWindow *, const wxString &, const wxString &, long, wxString *path) override
-    {
-        *path = wxString::FromUTF8(m_project);
-        return true;
-    }
-
-private:
-    std::string m_project;
-};
-
 // Waits for the running task, then lets both views draw.
 void Settle(CorvaneFrame *frame)
 {
@@ -144,7 +127,7 @@ int main(int argc, char **argv)
     frame->Show();
     WaitUntilShown(frame);
     Settle(frame);
-    frame->SetFileChooser(std::make_unique<ProjectChooser>(project));
+    frame->SetFileChooser(std::make_unique<FixedChooser>(project));
     ClickRibbonButton(frame->GetRibbonBar(), CorvaneFrame::ID_RIBBON_OPEN);
     Settle(frame);
     if (!g_workspace || int(array_size(g_workspace->latitude_sections)) != o.sections) {
