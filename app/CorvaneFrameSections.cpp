@@ -19,11 +19,13 @@
 #include <wx/ribbon/buttonbar.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -260,20 +262,25 @@ void CorvaneFrame::OnCreateVerticalSection(wxRibbonButtonBarEvent &)
     const double widthRange[2] = {-halfWidth, halfWidth};
     const double up[3] = {0.0, 0.0, 1.0};
     std::set<std::string> names = CustomSectionNames();
+    const std::vector<VSectionDialog::Row> rows = dialog.GetRows();
+    // What each row of the engine's batch points to.
+    std::vector<std::string> rowNames(rows.size());
+    std::vector<std::array<double, 3>> centers(rows.size()), normals(rows.size());
+    std::vector<wks_custom_section_t> batch(rows.size());
     int k = first;
-    int failed = 0;
-    for (const VSectionDialog::Row &row : dialog.GetRows()) {
-        std::string name;
+    for (size_t i = 0; i < rows.size(); ++i) {
         do
-            name = wxString::Format("custom%d", ++k).ToStdString();
-        while (names.count(name));
-        names.insert(name);
-        const double a = AzimuthToAngle(row.azimuth);
-        const double center[3] = {row.x, row.y, 0.0};
-        const double normal[3] = {-std::cos(a), -std::sin(a), 0.0};
-        if (!wks_add_custom_section(g_workspace, name.c_str(), center, normal, up, normalRange, widthRange))
-            ++failed;
+            rowNames[i] = "custom" + std::to_string(++k);
+        while (names.count(rowNames[i]));
+        names.insert(rowNames[i]);
+        const double a = AzimuthToAngle(rows[i].azimuth);
+        centers[i] = {rows[i].x, rows[i].y, 0.0};
+        normals[i] = {-std::cos(a), -std::sin(a), 0.0};
+        batch[i] = {rowNames[i].c_str(), centers[i].data(), normals[i].data(), up, normalRange, widthRange};
     }
+    // One write for the whole list: a write a row held the window for
+    // minutes on a long list.
+    const int failed = int(rows.size()) - wks_add_custom_sections(g_workspace, int(batch.size()), batch.data());
     UpdateWorkspaceTree();
     StartTask(new TaskThread(this, TASK_CUSTOM_SECTIONS, first, (int)SizeOf(g_workspace->custom_sections)));
     if (failed > 0)

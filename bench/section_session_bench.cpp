@@ -11,10 +11,10 @@
 // and drawn.  Prints the resident memory along the way.  Needs a display
 // (xvfb-run).
 #include "CorvaneFrame.h"
-#include "FileChooser.h"
 #include "RibbonClick.h"
 #include "SceneManager.h"
 #include "canvas_test_app.h"
+#include "fixed_chooser.h"
 #include "resident_memory.h"
 #include "section_corridor_project.h"
 #include "velmo.h"
@@ -31,7 +31,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -72,22 +71,6 @@ void PrintResident(const std::string &when)
     Print("rss_mb_" + when, StatusMb("VmRSS"));
 }
 
-// Answers the Open command's file dialog with the project.
-class ProjectChooser : public FileChooser
-{
-public:
-    explicit ProjectChooser(std::string project) : m_project(std::move(project)) {}
-
-protected:
-    bool AskPath(wxWindow *, const wxString &, const wxString &, long, wxString *path) override
-    {
-        *path = wxString::FromUTF8(m_project);
-        return true;
-    }
-
-private:
-    std::string m_project;
-};
 
 // Waits for the running task, then lets both views draw.
 void Settle(CorvaneFrame *frame)
@@ -124,7 +107,7 @@ int main(int argc, char **argv)
     frame->Show();
     WaitUntilShown(frame);
     Settle(frame);
-    frame->SetFileChooser(std::make_unique<ProjectChooser>(project));
+    frame->SetFileChooser(std::make_unique<FixedChooser>(project));
     ClickRibbonButton(frame->GetRibbonBar(), CorvaneFrame::ID_RIBBON_OPEN);
     Settle(frame);
     if (!g_workspace || int(array_size(g_workspace->latitude_sections)) != o.sections) {

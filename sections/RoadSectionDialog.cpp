@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 const long RoadSectionDialog::ID_STATICTEXT5 = wxNewId();
@@ -114,8 +116,8 @@ RoadSectionDialog::RoadSectionDialog(wxWindow *parent, RoadSectionMode mode, wxW
     column->Add(sectionRow, 1, wxALL | wxEXPAND, 5);
 
     auto *listBox = new wxStaticBoxSizer(wxHORIZONTAL, this, _("Chain list"));
-    m_chainList = new wxListView(this, ID_LISTVIEW1, wxDefaultPosition, wxSize(250, 300),
-                                 wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, "ID_LISTVIEW1");
+    m_chainList = new RowListView(this, ID_LISTVIEW1, wxDefaultPosition, wxSize(250, 300),
+                                  wxLC_REPORT | wxLC_SINGLE_SEL, "ID_LISTVIEW1");
     listBox->Add(m_chainList, 1, wxALL | wxEXPAND, 5);
     auto *listButtons = new wxBoxSizer(wxVERTICAL);
     m_importButton = new wxButton(this, ID_BUTTON1, _("Import"), wxDefaultPosition, wxDefaultSize, 0,
@@ -208,8 +210,8 @@ std::vector<std::array<double, 2>> RoadSectionDialog::GetRows() const
     const int count = m_chainList->GetItemCount();
     rows.reserve((size_t)count);
     for (int i = 0; i < count; ++i)
-        rows.push_back({SectionText::LeadingNumber(m_chainList->GetItemText(i, 1)),
-                        SectionText::LeadingNumber(m_chainList->GetItemText(i, 2))});
+        rows.push_back({SectionText::LeadingNumber(m_chainList->GetCell(i, 1).c_str()),
+                        SectionText::LeadingNumber(m_chainList->GetCell(i, 2).c_str())});
     return rows;
 }
 
@@ -226,18 +228,17 @@ double RoadSectionDialog::GetSectionWidth() const
 double RoadSectionDialog::AppendRow(double first, double second)
 {
     const long row = m_chainList->GetItemCount();
-    const wxString chain = SectionText::Fixed3(first);
-    m_chainList->InsertItem(row, wxString::Format("%ld", row + 1));
-    m_chainList->SetItem(row, 1, chain);
-    m_chainList->SetItem(row, 2, SectionText::Fixed3(second));
-    return SectionText::LeadingNumber(chain);
+    std::string chain = SectionText::Fixed3Text(first);
+    const double listed = SectionText::LeadingNumber(chain.c_str());
+    m_chainList->AppendRow({std::to_string(row + 1), std::move(chain), SectionText::Fixed3Text(second)});
+    return listed;
 }
 
 RoadSectionDialog::ListedChains RoadSectionDialog::GetListedChains() const
 {
     ListedChains listed;
     for (long i = 0; i < m_chainList->GetItemCount(); ++i)
-        listed.emplace(SectionText::LeadingNumber(m_chainList->GetItemText(i, 1)), i);
+        listed.emplace(SectionText::LeadingNumber(m_chainList->GetCell(i, 1).c_str()), i);
     return listed;
 }
 
@@ -304,7 +305,7 @@ bool RoadSectionDialog::CheckRows(wks_road_t *road)
     const std::vector<std::array<double, 2>> rows = GetRows();
     std::vector<int> outside, backwards;
     for (size_t i = 0; i < rows.size(); ++i) {
-        const int number = wxAtoi(m_chainList->GetItemText((long)i, 0));
+        const int number = std::atoi(m_chainList->GetCell(long(i), 0).c_str());
         const size_t checked = m_mode == ROAD_SECTION_LONGITUDE ? 2 : 1;
         for (size_t k = 0; k < checked; ++k)
             if (rows[i][k] < start - ON_ROAD_TOLERANCE || rows[i][k] > end + ON_ROAD_TOLERANCE) {
@@ -448,7 +449,7 @@ void RoadSectionDialog::OnGenerate(wxCommandEvent &)
     int added = 0, duplicates = 0;
     for (long k = 0; k < (long)count; ++k) {
         const double value = k * spacing + start;
-        if (SameChainRow(listed, SectionText::LeadingNumber(SectionText::Fixed3(value))) >= 0)
+        if (SameChainRow(listed, SectionText::LeadingNumber(SectionText::Fixed3Text(value).c_str())) >= 0)
             ++duplicates;
         else
             values.push_back(value);

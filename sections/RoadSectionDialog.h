@@ -7,6 +7,7 @@
 
 #include <wx/dialog.h>
 
+#include "RowListView.h"
 #include "SectionText.h"
 
 #include <array>
@@ -17,7 +18,6 @@ class AddChainDialog;
 class FileChooser;
 class wxButton;
 class wxChoice;
-class wxListView;
 class wxStaticText;
 class wxTextCtrl;
 struct wks_road_t;
@@ -69,7 +69,7 @@ public:
     RoadSectionMode GetMode() const { return m_mode; }
 
     wxChoice *GetRoadChoice() const { return m_roadChoice; }
-    wxListView *GetChainList() const { return m_chainList; }
+    RowListView *GetChainList() const { return m_chainList; }
     wxTextCtrl *GetBufferWidthField() const { return m_bufferWidthField; }
     wxTextCtrl *GetSectionWidthField() const { return m_sectionWidthField; }
 
@@ -112,7 +112,7 @@ private:
     wxButton *m_importButton;
     wxButton *m_okButton;
     wxChoice *m_roadChoice;
-    wxListView *m_chainList;
+    RowListView *m_chainList;
     wxStaticText *m_bufferWidthLabel;
     wxStaticText *m_roadLabel;
     wxStaticText *m_sectionWidthLabel;

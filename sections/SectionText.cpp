@@ -120,8 +120,12 @@ bool SectionText::ReadNumber(const char **cursor, double *value)
 
 double SectionText::LeadingNumber(const wxString &text)
 {
-    const std::string bytes = text.utf8_string();
-    const char *cursor = bytes.c_str();
+    return LeadingNumber(text.utf8_string().c_str());
+}
+
+double SectionText::LeadingNumber(const char *text)
+{
+    const char *cursor = text;
     double value = 0;
     return ReadNumber(&cursor, &value) ? value : 0.0;
 }
@@ -247,8 +251,13 @@ bool SectionText::IsTrailer(const std::string &text, size_t offset)
 
 wxString SectionText::Fixed3(double value)
 {
-    const wxString text = wxString(velmo::c_number_text(value, 3));
-    return text == "-0.000" ? wxString("0.000") : text;
+    return wxString::FromUTF8(Fixed3Text(value));
+}
+
+std::string SectionText::Fixed3Text(double value)
+{
+    const std::string text = velmo::c_number_text(value, 3);
+    return text == "-0.000" ? std::string("0.000") : text;
 }
 
 bool SectionText::ReadRows(const wxString &path, long room, const std::function<bool(const std::string &)> &take,

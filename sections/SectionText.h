@@ -26,6 +26,7 @@ public:
 
     // The field's leading number as atof reads it: 0 when there is none.
     static double LeadingNumber(const wxString &text);
+    static double LeadingNumber(const char *text);
 
     // The whole field as one finite number, blanks around it allowed; false
     // for an empty field, trailing text or a value that is not finite.
@@ -93,4 +94,5 @@ public:
 
     // "%.3f" as the lists show values; never "-0.000".
     static wxString Fixed3(double value);
+    static std::string Fixed3Text(double value);
 };

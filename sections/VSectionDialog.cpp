@@ -57,8 +57,8 @@ VSectionDialog::VSectionDialog(wxWindow *parent, wxWindowID id, const wxPoint &p
                                       ID_TEXTCTRL7, "ID_TEXTCTRL7", "40");
 
     auto *listRow = new wxBoxSizer(wxHORIZONTAL);
-    m_sectionList = new wxListView(this, ID_LISTVIEW1, wxDefaultPosition, wxDefaultSize, wxLC_REPORT,
-                                   wxDefaultValidator, "ID_LISTVIEW1");
+    m_sectionList = new RowListView(this, ID_LISTVIEW1, wxDefaultPosition, wxDefaultSize, wxLC_REPORT,
+                                    "ID_LISTVIEW1");
     // Wide enough for its four columns without a scroll bar.
     m_sectionList->SetMinSize(wxSize(380, 300));
     m_sectionList->InsertColumn(0, _("Index"), wxLIST_FORMAT_LEFT, 50);
@@ -113,20 +113,24 @@ double VSectionDialog::GetSectionWidth() const
 std::vector<VSectionDialog::Row> VSectionDialog::GetRows() const
 {
     std::vector<Row> rows;
-    for (int i = 0; i < m_sectionList->GetItemCount(); ++i)
-        rows.push_back({SectionText::LeadingNumber(m_sectionList->GetItemText(i, 1)),
-                        SectionText::LeadingNumber(m_sectionList->GetItemText(i, 2)),
-                        SectionText::LeadingNumber(m_sectionList->GetItemText(i, 3))});
+    const long count = m_sectionList->GetItemCount();
+    rows.reserve(size_t(count));
+    for (long i = 0; i < count; ++i)
+        rows.push_back({SectionText::LeadingNumber(m_sectionList->GetCell(i, 1).c_str()),
+                        SectionText::LeadingNumber(m_sectionList->GetCell(i, 2).c_str()),
+                        SectionText::LeadingNumber(m_sectionList->GetCell(i, 3).c_str())});
     return rows;
 }
 
 void VSectionDialog::AppendRow(double x, double y, double azimuth)
 {
-    const long row = m_sectionList->GetItemCount();
-    m_sectionList->InsertItem(row, wxString::Format("%ld", row + 1));
-    m_sectionList->SetItem(row, 1, SectionText::Fixed3(x));
-    m_sectionList->SetItem(row, 2, SectionText::Fixed3(y));
-    m_sectionList->SetItem(row, 3, SectionText::Fixed3(azimuth));
+    AppendRowTexts(RowTexts(x, y, azimuth));
+}
+
+void VSectionDialog::AppendRowTexts(std::vector<std::string> texts)
+{
+    texts.insert(texts.begin(), std::to_string(m_sectionList->GetItemCount() + 1));
+    m_sectionList->AppendRow(std::move(texts));
 }
 
 void VSectionDialog::Warn(const wxString &message)
@@ -152,17 +156,21 @@ bool VSectionDialog::AcceptInput()
     return true;
 }
 
-wxString VSectionDialog::RowKey(double x, double y, double azimuth)
+std::vector<std::string> VSectionDialog::RowTexts(double x, double y, double azimuth)
 {
-    return SectionText::Fixed3(x) + "," + SectionText::Fixed3(y) + "," + SectionText::Fixed3(azimuth);
+    return {SectionText::Fixed3Text(x), SectionText::Fixed3Text(y), SectionText::Fixed3Text(azimuth)};
+}
+
+std::string VSectionDialog::RowKey(const std::vector<std::string> &texts)
+{
+    return texts[0] + "," + texts[1] + "," + texts[2];
 }
 
 VSectionDialog::ListedRows VSectionDialog::GetListedRows() const
 {
     ListedRows listed;
     for (long i = 0; i < m_sectionList->GetItemCount(); ++i)
-        listed.emplace(m_sectionList->GetItemText(i, 1) + "," + m_sectionList->GetItemText(i, 2) + "," +
-                           m_sectionList->GetItemText(i, 3),
+        listed.emplace(RowKey({m_sectionList->GetCell(i, 1), m_sectionList->GetCell(i, 2), m_sectionList->GetCell(i, 3)}),
                        i);
     return listed;
 }
@@ -182,7 +190,7 @@ bool VSectionDialog::ReadNewRow(AddVSectionDialog &dialog, Row *row, wxString *w
                                             field);
     // Two equal rows would make two sections in the same place.
     const ListedRows listed = GetListedRows();
-    const auto same = listed.find(RowKey(row->x, row->y, row->azimuth));
+    const auto same = listed.find(RowKey(RowTexts(row->x, row->y, row->azimuth)));
     if (same != listed.end())
         return DialogInputCheck::Refuse(
             wxString::Format(_("This section is already in the list (row %ld)."), same->second + 1),
@@ -235,11 +243,12 @@ void VSectionDialog::OnImport(wxCommandEvent &)
     int added = 0, duplicates = 0;
     m_sectionList->Freeze();
     for (const CustomSectionLine &row : rows) {
-        if (!listed.emplace(RowKey(row.x, row.y, row.azimuth), m_sectionList->GetItemCount()).second) {
+        std::vector<std::string> texts = RowTexts(row.x, row.y, row.azimuth);
+        if (!listed.emplace(RowKey(texts), m_sectionList->GetItemCount()).second) {
             ++duplicates;
             continue;
         }
-        AppendRow(row.x, row.y, row.azimuth);
+        AppendRowTexts(std::move(texts));
         ++added;
     }
     m_sectionList->Thaw();

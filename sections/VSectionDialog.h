@@ -6,13 +6,15 @@
 
 #include <wx/dialog.h>
 
+#include "RowListView.h"
+
 #include <map>
+#include <string>
 #include <vector>
 
 class AddVSectionDialog;
 class FileChooser;
 class wxButton;
-class wxListView;
 class wxTextCtrl;
 
 class VSectionDialog : public wxDialog
@@ -50,13 +52,16 @@ public:
 
     wxTextCtrl *GetBufferWidthField() const { return m_bufferWidthField; }
     wxTextCtrl *GetSectionWidthField() const { return m_sectionWidthField; }
-    wxListView *GetSectionList() const { return m_sectionList; }
+    RowListView *GetSectionList() const { return m_sectionList; }
 
 private:
     // Rows as the list shows them (three decimals), with their positions.
-    using ListedRows = std::map<wxString, long>;
+    using ListedRows = std::map<std::string, long>;
 
-    static wxString RowKey(double x, double y, double azimuth);
+    // The three value texts of a row as the list shows them.
+    static std::vector<std::string> RowTexts(double x, double y, double azimuth);
+    static std::string RowKey(const std::vector<std::string> &texts);
+    void AppendRowTexts(std::vector<std::string> texts);
     ListedRows GetListedRows() const;
     // The row "Add" asks for, or a refusal at the field to correct (not a
     // number, or a row the list already has).
@@ -72,7 +77,7 @@ private:
 
     wxTextCtrl *m_bufferWidthField;
     wxTextCtrl *m_sectionWidthField;
-    wxListView *m_sectionList;
+    RowListView *m_sectionList;
     wxButton *m_addButton;
     wxButton *m_importButton;
     wxButton *m_deleteButton;

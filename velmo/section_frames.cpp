@@ -238,6 +238,46 @@ int discard(const std::vector<section_t *> &sections)
     return 0;
 }
 
+// A vertical normal makes a horizontal section, whose up argument is then
+// its orientation; any other normal is taken horizontal and makes a
+// vertical section with v the elevation.  Ranges are kept as given, so
+// zero widths make an empty section that a later width change can fill.
+// Null when the row makes no section.
+section_t *custom_section(const wks_custom_section_t &row)
+{
+    if (!finite3(row.center) || !finite3(row.normal) || !finite3(row.up) || !row.normal_range || !row.width_range ||
+        !std::isfinite(row.normal_range[0]) || !std::isfinite(row.normal_range[1]) ||
+        !std::isfinite(row.width_range[0]) || !std::isfinite(row.width_range[1]))
+        return nullptr;
+    double horizontal[3], orientation[3];
+    bool vertical_normal = !horizontal_unit(row.normal, horizontal);
+    if (vertical_normal && (row.normal[2] == 0.0 || !horizontal_unit(row.up, orientation)))
+        return nullptr;
+    section_t *section = section_new(vertical_normal ? SECTION_HORIZONTAL : SECTION_CUSTOM, 2);
+    if (!section)
+        return nullptr;
+    try {
+        set_name(section, row.name ? row.name : "");
+    } catch (...) {
+        section_free(section);
+        return nullptr;
+    }
+    set3(section->center, row.center[0], row.center[1], row.center[2]);
+    if (vertical_normal) {
+        set3(section->normal, 0.0, 0.0, 1.0);
+        set3(section->axis_v, orientation[0], orientation[1], 0.0);
+    } else {
+        set3(section->normal, horizontal[0], horizontal[1], 0.0);
+        set3(section->axis_v, 0.0, 0.0, 1.0);
+    }
+    cross(section->axis_v, section->normal, section->axis_u);
+    section->normal_range[0] = row.normal_range[0];
+    section->normal_range[1] = row.normal_range[1];
+    section->width_range[0] = row.width_range[0];
+    section->width_range[1] = row.width_range[1];
+    return section;
+}
+
 void unproject_longitude(const section_t *section, double u, double w, double *x, double *y)
 {
     const double *v = section->vertices;
@@ -379,45 +419,29 @@ int wks_generate_road_longitude_sections(wks_t *wks, wks_road_t *road, int n, co
     return add_sections(wks, wks->longitude_sections, sections, road);
 }
 
-// A vertical normal makes a horizontal section, whose up argument is then
-// its orientation; any other normal is taken horizontal and makes a
-// vertical section with v the elevation.  Ranges are kept as given, so
-// zero widths make an empty section that a later width change can fill.
 section_t *wks_add_custom_section(wks_t *wks, const char *name, const double center[3], const double normal[3],
                                   const double up[3], const double normal_range[2], const double width_range[2])
 {
-    if (!wks || !wks->state || !finite3(center) || !finite3(normal) || !finite3(up) || !normal_range ||
-        !width_range || !std::isfinite(normal_range[0]) || !std::isfinite(normal_range[1]) ||
-        !std::isfinite(width_range[0]) || !std::isfinite(width_range[1]))
+    if (!wks || !wks->state)
         return nullptr;
-    double horizontal[3], orientation[3];
-    bool vertical_normal = !horizontal_unit(normal, horizontal);
-    if (vertical_normal && (normal[2] == 0.0 || !horizontal_unit(up, orientation)))
-        return nullptr;
-    section_t *section = section_new(vertical_normal ? SECTION_HORIZONTAL : SECTION_CUSTOM, 2);
-    if (!section)
-        return nullptr;
+    section_t *section = custom_section({name, center, normal, up, normal_range, width_range});
+    return section && add_sections(wks, wks->custom_sections, {section}) == 1 ? section : nullptr;
+}
+
+int wks_add_custom_sections(wks_t *wks, int n, const wks_custom_section_t *rows)
+{
+    if (!wks || !wks->state || n < 1 || !rows)
+        return 0;
+    std::vector<section_t *> sections;
     try {
-        set_name(section, name ? name : "");
+        sections.reserve(size_t(n));
+        for (int i = 0; i < n; i++)
+            if (section_t *section = custom_section(rows[i]))
+                sections.push_back(section);
     } catch (...) {
-        section_free(section);
-        return nullptr;
+        return discard(sections);
     }
-    set3(section->center, center[0], center[1], center[2]);
-    if (vertical_normal) {
-        set3(section->normal, 0.0, 0.0, 1.0);
-        set3(section->axis_v, orientation[0], orientation[1], 0.0);
-    } else {
-        set3(section->normal, horizontal[0], horizontal[1], 0.0);
-        set3(section->axis_v, 0.0, 0.0, 1.0);
-    }
-    cross(section->axis_v, section->normal, section->axis_u);
-    section->normal_range[0] = normal_range[0];
-    section->normal_range[1] = normal_range[1];
-    section->width_range[0] = width_range[0];
-    section->width_range[1] = width_range[1];
-    add_sections(wks, wks->custom_sections, {section});
-    return section;
+    return add_sections(wks, wks->custom_sections, sections);
 }
 
 int wks_road_section_name(wks_road_t *road, int list, const double row[2], char name[VELMO_NAME_SIZE])

@@ -307,6 +307,18 @@ VELMO_API int wks_section_on_road(const wks_t *wks, const wks_road_t *road, cons
 VELMO_API section_t *wks_add_custom_section(wks_t *wks, const char *name, const double center[3],
                                             const double normal[3], const double up[3],
                                             const double normal_range[2], const double width_range[2]);
+/* One row of wks_add_custom_sections: the arguments of
+ * wks_add_custom_section, which the caller keeps while the call runs. */
+typedef struct wks_custom_section_t {
+    const char *name;
+    const double *center, *normal, *up; /* 3 each */
+    const double *normal_range, *width_range; /* 2 each */
+} wks_custom_section_t;
+/* As wks_add_custom_section for each of n rows, in order, saved in one
+ * write: a long list costs one write, not one a row.  Rows that make no
+ * section are skipped; returns how many sections were added, the last of
+ * the custom list. */
+VELMO_API int wks_add_custom_sections(wks_t *wks, int n, const wks_custom_section_t *rows);
 VELMO_API int wks_export_section(wks_t *wks, section_t *section);
 /* As wks_export_section for each of count sections, several at once, saved
  * in one write; null and foreign sections are skipped.  Returns how many

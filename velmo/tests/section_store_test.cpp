@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,39 @@ TEST(SectionStore, ReopenedProjectHasTheSameSectionsMeasurementsAndRanges)
     ASSERT_NE(wks_save_section_data(p.wks, again), 0);
     p.reopen();
     EXPECT_EQ(array_size(item<section_t>(p.wks->latitude_sections, 1)->measurements), 1u);
+}
+
+// A custom list comes in one call: each row makes the section a call of
+// its own would make, rows that make none are skipped, the rest keep their
+// order, and all are in the file when the call returns.
+TEST(SectionStore, CustomSectionsOfOneCallAreThoseOfACallEachAndSavedAtOnce)
+{
+    Project p(CorridorFiles::straight());
+    const double nan = std::nan("");
+    double c[3] = {500050, 4000050, 0}, ch[3] = {500050, 4000050, 101}, bad[3] = {nan, 0, 0};
+    double across[3] = {-0.5, -std::sqrt(0.75), 0}, z[3] = {0, 0, 1}, east[3] = {1, 0, 0}, none[3] = {0, 0, 0};
+    double r[2] = {-0.5, 0.5}, w[2] = {-15, 15}, zero[2] = {0, 0};
+    const wks_custom_section_t rows[] = {{"custom1", c, across, z, r, w},
+                                         {"no direction", c, none, z, r, w},
+                                         {"plan \xe5\x9b\xbe", ch, z, east, r, w},
+                                         {"no centre", bad, across, z, r, w},
+                                         {nullptr, c, across, z, zero, zero}};
+    EXPECT_EQ(wks_add_custom_sections(nullptr, 5, rows), 0);
+    EXPECT_EQ(wks_add_custom_sections(p.wks, 0, rows), 0);
+    EXPECT_EQ(wks_add_custom_sections(p.wks, 5, nullptr), 0);
+    ASSERT_EQ(wks_add_custom_sections(p.wks, 5, rows), 3);
+    EXPECT_EQ(stored_sections(p.path()), 3u);
+
+    std::vector<std::unique_ptr<Copy>> one_each;
+    for (const wks_custom_section_t &row : rows)
+        if (section_t *s = wks_add_custom_section(p.wks, row.name, row.center, row.normal, row.up, row.normal_range,
+                                                  row.width_range))
+            one_each.push_back(std::make_unique<Copy>(s));
+    ASSERT_EQ(one_each.size(), 3u);
+    p.reopen();
+    ASSERT_EQ(array_size(p.wks->custom_sections), 6u);
+    for (size_t i = 0; i < 3; i++)
+        expect_same_section(item<section_t>(p.wks->custom_sections, i), &one_each[i]->record);
 }
 
 TEST(SectionStore, DamagedRowsLoadWhatCanBeReadAndNothingElse)
