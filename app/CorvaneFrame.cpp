@@ -323,6 +323,7 @@ void CorvaneFrame::OnIdle(wxIdleEvent &event)
     // Idle events keep coming so that a view draws as soon as it needs to;
     // while neither does, a short pause keeps the loop from taking a whole
     // processor core for nothing.
+    ReleaseWaitingSectionPoints();
     if (!modelDrawn && !sectionDrawn)
         wxMilliSleep(IDLE_PAUSE_MS);
     FollowSectionCanvas();
@@ -451,7 +452,7 @@ void CorvaneFrame::OnTaskFinish(TaskThreadEvent &event)
         m_runningTask = nullptr;
     ShowWaitingSelection();
     StartPendingSectionReload();
-    ReleaseSectionPoints();
+    ReleaseSectionPointsAfterFrame();
     if (event.GetInt() == TaskThread::FINISH_SAVE_FAILED && m_pendingFailure.empty())
         m_pendingFailure = event.GetMessage();
     if (!m_pendingFailure.empty()) {
