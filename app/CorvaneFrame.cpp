@@ -324,6 +324,7 @@ void CorvaneFrame::OnIdle(wxIdleEvent &event)
     // Idle events keep coming so that a view draws as soon as it needs to;
     // while neither does, a short pause keeps the loop from taking a whole
     // processor core for nothing.
+    ReleaseWaitingSectionPoints();
     if (!modelDrawn && !sectionDrawn)
         wxMilliSleep(IDLE_PAUSE_MS);
     FollowSectionCanvas();
@@ -456,7 +457,7 @@ void CorvaneFrame::OnTaskFinish(TaskThreadEvent &event)
         m_runningTask = nullptr;
     ShowWaitingSelection();
     StartPendingSectionReload();
-    ReleaseSectionPoints();
+    ReleaseSectionPointsAfterFrame();
     RefreshProperties();
     if (event.GetInt() == TaskThread::FINISH_SAVE_FAILED && m_pendingFailure.empty())
         m_pendingFailure = event.GetMessage();

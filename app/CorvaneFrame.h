@@ -334,8 +334,11 @@ private:
     // Starts the recomputation that a change during a task left waiting.
     void StartPendingSectionReload();
     // Frees the points of the sections not shown and the arrays that new
-    // ones replaced, once no task can be reading them.
+    // ones replaced, once no task can be reading them: now, or on idle
+    // after the views have drawn.
     void ReleaseSectionPoints();
+    void ReleaseSectionPointsAfterFrame();
+    void ReleaseWaitingSectionPoints();
     // After a cloud was imported or removed: what was drawn from the clouds
     // as they were is drawn again.
     void FollowCloudChange();
@@ -486,6 +489,8 @@ private:
     bool m_pendingSectionReload = false;
     // The measurements changed since the mode was entered (undos included).
     bool m_measurementsChanged = false;
+    // Points to free once the views have drawn.
+    bool m_sectionPointsRelease = false;
 
     wxDECLARE_EVENT_TABLE();
 };

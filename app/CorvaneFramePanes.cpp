@@ -282,7 +282,9 @@ void CorvaneFrame::UpdateWorkspaceTree()
             const std::vector<section_t *> sections = ItemsOf<section_t>(sectionLists[g]);
             for (auto it = sections.rbegin(); it != sections.rend(); ++it) {
                 const int icon = SectionIcon(*it, m_currentSection);
-                tree->PrependItem(sectionGroups[g], EngineText::Name((*it)->name), icon, icon, new TreeData(*it));
+                auto *data = new TreeData(*it);
+                data->SetIcon(icon);
+                tree->PrependItem(sectionGroups[g], EngineText::Name((*it)->name), icon, icon, data);
             }
         }
     }
@@ -403,7 +405,12 @@ void CorvaneFrame::RefreshSectionIcons()
         const std::vector<section_t *> sections = ItemsOf<section_t>(sectionLists[g]);
         for (size_t i = 0; i < items.size() && i < sections.size(); ++i) {
             const int icon = SectionIcon(sections[i], m_currentSection);
-            m_workspaceTree->SetItemImage(items[i], icon, icon);
+            TreeData *data = TreeDataOf(items[i]);
+            if (!data || data->GetIcon() != icon) {
+                m_workspaceTree->SetItemImage(items[i], icon, icon);
+                if (data)
+                    data->SetIcon(icon);
+            }
             if (sections[i] == m_currentSection)
                 m_workspaceTree->EnsureVisible(items[i]);
         }

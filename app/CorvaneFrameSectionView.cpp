@@ -242,7 +242,22 @@ void CorvaneFrame::ReleaseSectionPoints()
 {
     if (m_runningTask || !g_workspace)
         return;
+    m_sectionPointsRelease = false;
     wks_release_section_points(g_workspace, m_currentSection);
+}
+
+// Freeing a large section's points is a free() per point, several
+// milliseconds: at the end of a task it waits until the views have drawn,
+// so that the section opened is on screen first.
+void CorvaneFrame::ReleaseSectionPointsAfterFrame()
+{
+    m_sectionPointsRelease = true;
+}
+
+void CorvaneFrame::ReleaseWaitingSectionPoints()
+{
+    if (m_sectionPointsRelease)
+        ReleaseSectionPoints();
 }
 
 void CorvaneFrame::StartPendingSectionReload()

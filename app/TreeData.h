@@ -18,8 +18,15 @@ public:
     wks_road_t *GetRoad() const { return m_road; }
     section_t *GetSection() const { return m_section; }
 
+    // The icon the item shows, as last set through the frame: the tree has
+    // no way to read it back, and setting every section's icon again on each
+    // change costs the native tree a row update apiece.
+    int GetIcon() const { return m_icon; }
+    void SetIcon(int icon) { m_icon = icon; }
+
 private:
     velmo_t *m_cloud = nullptr;
     wks_road_t *m_road = nullptr;
     section_t *m_section = nullptr;
+    int m_icon = -1;
 };

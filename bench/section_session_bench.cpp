@@ -10,28 +10,15 @@
 // then opens every section in turn as the tree's Measure does, each computed
 // and drawn.  Prints the resident memory along the way.  Needs a display
 // (xvfb-run).
-#include "CorvaneFrame.h"
-#include "RibbonClick.h"
-#include "SceneManager.h"
-#include "canvas_test_app.h"
-#include "fixed_chooser.h"
+#include "frame_project.h"
 #include "resident_memory.h"
-#include "section_corridor_project.h"
-#include "velmo.h"
-
-#include <osgDB/Registry>
-
-#include <wx/image.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -39,6 +26,7 @@ namespace {
 
 using bench::Milestone;
 using bench::Print;
+using bench::Settle;
 using bench::StatusMb;
 
 struct Options {
@@ -71,14 +59,6 @@ void PrintResident(const std::string &when)
     Print("rss_mb_" + when, StatusMb("VmRSS"));
 }
 
-
-// Waits for the running task, then lets both views draw.
-void Settle(CorvaneFrame *frame)
-{
-    PumpEventsUntil([frame] { return !frame->IsTaskRunning(); }, 600 * 1000, true);
-    PumpEventsUntil([] { return false; }, 20, true);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -88,32 +68,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: section_session_bench [--points N] [--sections S] [--changes C] [--dir PATH]\n");
         return 2;
     }
-    if (!StartToolkit()) {
-        std::fprintf(stderr, "section_session_bench: %s\n", ToolkitFailure().c_str());
+    std::string project;
+    if (!bench::StartWithProject("section_session_bench", o.dir, o.points, o.sections, &project))
         return 1;
-    }
-    wxInitAllImageHandlers();
-    osgDB::Registry::instance()->getLibraryFilePathList().push_front(CORVANE_PLUGIN_LIBRARY_DIR);
-    fs::create_directories(o.dir);
-    const std::string project =
-        o.dir + "/session-" + std::to_string(o.points) + "-" + std::to_string(o.sections) + ".qpj";
-    if (!fs::exists(project) && !bench::MakeSectionProjectApart("section_session_bench", o.dir, o.points, o.sections, project)) {
-        std::fprintf(stderr, "section_session_bench: cannot make the project in %s\n", o.dir.c_str());
-        return 1;
-    }
-    SceneInit();
     auto *frame = new CorvaneFrame(nullptr, wxID_ANY);
-    frame->SetSize(1600, 1000);
-    frame->Show();
-    WaitUntilShown(frame);
-    Settle(frame);
-    frame->SetFileChooser(std::make_unique<FixedChooser>(project));
-    ClickRibbonButton(frame->GetRibbonBar(), CorvaneFrame::ID_RIBBON_OPEN);
-    Settle(frame);
-    if (!g_workspace || int(array_size(g_workspace->latitude_sections)) != o.sections) {
-        std::fprintf(stderr, "section_session_bench: cannot open %s\n", project.c_str());
+    if (!bench::ShowWithProject("section_session_bench", frame, project, o.sections))
         return 1;
-    }
     // The model view pages the cloud in meanwhile.
     PumpEventsUntil([] { return false; }, 5000, true);
     Print("points", double(o.points));

@@ -31,25 +31,42 @@ const velmo_point_t *point_at(const Array *list, size_t index)
     return static_cast<const velmo_point_t *>(point);
 }
 
+// Records fetched ahead of the one read.  A section's records lie wherever
+// the engine allocated them, hundreds of thousands of them: read one by one,
+// each waited on memory, and building a section's arrays took longer than
+// the engine took to compute it.
+const size_t FETCH_AHEAD = 8;
+
+// Calls visit(record) for every record of the list, in order.
+template <typename Visit>
+void visit_points(const Array *list, Visit &&visit)
+{
+    const size_t count = count_of(list);
+    for (size_t i = 0; i < count; i++) {
+        const velmo_point_t *ahead = i + FETCH_AHEAD < count ? point_at(list, i + FETCH_AHEAD) : nullptr;
+        if (ahead) {
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(reinterpret_cast<const char *>(ahead) + sizeof(velmo_point_t) - 1);
+        }
+        if (const velmo_point_t *p = point_at(list, i))
+            visit(*p);
+    }
+}
+
+// Sized once: growing the arrays step by step copied them several times.
 osg::ref_ptr<osg::Vec3dArray> world_vertices(const Array *list)
 {
     osg::ref_ptr<osg::Vec3dArray> vertices = new osg::Vec3dArray;
-    for (size_t i = 0; i < count_of(list); i++) {
-        const velmo_point_t *p = point_at(list, i);
-        if (p)
-            vertices->push_back(osg::Vec3d(p->x, p->y, p->z));
-    }
+    vertices->reserve(count_of(list));
+    visit_points(list, [&](const velmo_point_t &p) { vertices->push_back(osg::Vec3d(p.x, p.y, p.z)); });
     return vertices;
 }
 
 osg::ref_ptr<osg::Vec3dArray> plane_vertices(const Array *list)
 {
     osg::ref_ptr<osg::Vec3dArray> vertices = new osg::Vec3dArray;
-    for (size_t i = 0; i < count_of(list); i++) {
-        const velmo_point_t *p = point_at(list, i);
-        if (p)
-            vertices->push_back(osg::Vec3d(p->u, p->v, p->w));
-    }
+    vertices->reserve(count_of(list));
+    visit_points(list, [&](const velmo_point_t &p) { vertices->push_back(osg::Vec3d(p.u, p.v, p.w)); });
     return vertices;
 }
 
@@ -324,20 +341,22 @@ void SceneShowSectionPoints(section_t *section, int mode, float size, const unsi
     osg::ref_ptr<osg::Vec4Array> point_colours = new osg::Vec4Array;
     float vmin = 0, vmax = 0;
     const Array *published = ScenePublishedPoints(section);
-    for (size_t i = 0; i < count_of(published); i++) {
-        const velmo_point_t *p = point_at(published, i);
-        if (!p || (mode == COLOR_CLASSIFICATION && !visible[velmo_class_index(p->classification)]))
-            continue;
+    vertices->reserve(count_of(published));
+    if (colours_by_mode(mode))
+        point_colours->reserve(count_of(published));
+    visit_points(published, [&](const velmo_point_t &p) {
+        if (mode == COLOR_CLASSIFICATION && !visible[velmo_class_index(p.classification)])
+            return;
         if (vertices->empty()) {
-            vmin = vmax = p->v;
+            vmin = vmax = p.v;
         } else {
-            vmin = std::min(vmin, p->v);
-            vmax = std::max(vmax, p->v);
+            vmin = std::min(vmin, p.v);
+            vmax = std::max(vmax, p.v);
         }
-        vertices->push_back(osg::Vec3d(p->u, p->v, p->w));
+        vertices->push_back(osg::Vec3d(p.u, p.v, p.w));
         if (colours_by_mode(mode))
-            point_colours->push_back(section_point_colour(*p, how));
-    }
+            point_colours->push_back(section_point_colour(p, how));
+    });
     osg::ref_ptr<osg::Geometry> points = make_geometry(vertices.get(), GL_POINTS);
     // An unknown mode leaves the points uncoloured rather than with a colour
     // array shorter than the vertices.
