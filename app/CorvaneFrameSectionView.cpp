@@ -244,6 +244,8 @@ void CorvaneFrame::ReleaseSectionPoints()
         return;
     m_sectionPointsRelease = false;
     wks_release_section_points(g_workspace, m_currentSection);
+    // A section shown in the properties may just have given up its points.
+    RefreshProperties();
 }
 
 // Freeing a large section's points is a free() per point, several

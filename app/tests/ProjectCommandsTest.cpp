@@ -1332,6 +1332,8 @@ TEST_F(ProjectTest, ThePropertiesShowWhatTheSectionHoldsAfterItsThicknessChanges
         if (c.closed)
             frame->SetCurrentSection(nullptr);
         ASSERT_TRUE(idle());
+        // A closed section gives up its points once the views have drawn.
+        ASSERT_TRUE(PumpWithIdleUntil([&] { return !c.closed || SizeOf(ScenePublishedPoints(section)) == 0; }));
         wxPropertyGrid *grid = frame->GetPropertyGrid();
         EXPECT_EQ("across", GridValue(grid, "Name"));
         EXPECT_EQ(wxString::Format("%.2f", thickness).ToStdString(), GridValue(grid, "Thickness"));
