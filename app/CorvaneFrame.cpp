@@ -21,6 +21,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 // Identifiers are made before the event table below reads them: both are
@@ -71,6 +72,10 @@ namespace {
 
 // How long an idle event waits when neither view needed a frame.
 const unsigned long IDLE_PAUSE_MS = 2;
+
+// How long an idle event spends showing computed sections before the views
+// draw and the window takes its events again.
+const std::chrono::milliseconds SHOW_SECTIONS_SLICE(250);
 
 // Narrower than this the frame's rows are not laid out.
 const int MIN_LAYOUT_WIDTH = 200;
@@ -315,6 +320,7 @@ void CorvaneFrame::OnRibbonToggled(wxRibbonBarEvent &)
 
 void CorvaneFrame::OnIdle(wxIdleEvent &event)
 {
+    ShowComputedSections();
     // Model view first; each view renders under its own scene mutex only.
     const bool modelDrawn = RenderFrame(m_modelViewer.get(), m_modelCanvas, SceneLockModel, SceneUnlockModel);
     if (modelDrawn)
@@ -369,7 +375,7 @@ void CorvaneFrame::OnTaskProgress(TaskThreadEvent &event)
     case TASK_LONGITUDE_SECTIONS:
     case TASK_CUSTOM_SECTIONS:
         if (event.GetSection())
-            SceneShowSection(event.GetSection());
+            m_sectionsToShow.push_back(event.GetSection());
         break;
     case TASK_OPEN_PROJECT:
         if (event.GetCloud()) {
@@ -377,7 +383,7 @@ void CorvaneFrame::OnTaskProgress(TaskThreadEvent &event)
             m_modelViewer->home();
             RefreshTreeChecks();
         } else if (event.GetSection()) {
-            SceneShowSection(event.GetSection());
+            m_sectionsToShow.push_back(event.GetSection());
         } else if (event.GetRoad()) {
             SceneShowRoad(event.GetRoad());
             m_modelViewer->home();
@@ -389,7 +395,42 @@ void CorvaneFrame::OnTaskProgress(TaskThreadEvent &event)
     }
 }
 
+// The worker computes sections faster than the window shows them; shown
+// as their events came, the window handled nothing else until the last was
+// in.  The worker's events only queue them, and each idle event shows what
+// a slice of time allows, ticking their rows.
+void CorvaneFrame::ShowComputedSections()
+{
+    if (m_sectionsShown == m_sectionsToShow.size())
+        return;
+    const auto start = std::chrono::steady_clock::now();
+    while (m_sectionsShown < m_sectionsToShow.size()) {
+        section_t *section = m_sectionsToShow[m_sectionsShown++];
+        SceneShowSection(section);
+        TickSectionRow(section);
+        if (m_sectionsShown % 64 == 0 && std::chrono::steady_clock::now() - start > SHOW_SECTIONS_SLICE)
+            return;
+    }
+    m_sectionsToShow.clear();
+    m_sectionsShown = 0;
+    if (m_finishAfterShowing) {
+        const std::unique_ptr<TaskThreadEvent> finish = std::move(m_finishAfterShowing);
+        FinishTask(*finish);
+    }
+}
+
 void CorvaneFrame::OnTaskFinish(TaskThreadEvent &event)
+{
+    // The task is over for the window once all it computed is shown: until
+    // then commands are refused as while it runs.
+    if (m_sectionsShown < m_sectionsToShow.size()) {
+        m_finishAfterShowing.reset(static_cast<TaskThreadEvent *>(event.Clone()));
+        return;
+    }
+    FinishTask(event);
+}
+
+void CorvaneFrame::FinishTask(TaskThreadEvent &event)
 {
     m_statusView->SetProgress(0, wxEmptyString);
     // A pick may start the load of the section it found: that task stays
@@ -430,12 +471,12 @@ void CorvaneFrame::OnTaskFinish(TaskThreadEvent &event)
         else
             m_statusView->ShowMessage(event.GetString());
         break;
+    // The command made the new sections' rows; each was ticked as its
+    // section was shown, and the groups' ticks follow now.
     case TASK_LATITUDE_SECTIONS:
     case TASK_LONGITUDE_SECTIONS:
-    // The new sections are shown only as they are computed; their ticks
-    // follow once all are.
     case TASK_CUSTOM_SECTIONS:
-        UpdateWorkspaceTree();
+        RefreshTreeChecks();
         if (!event.GetMessage().empty() && NoteShownMessage(event.GetMessage()))
             ReportTaskFailure(event, wxString());
         break;

@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 class OSGCanvas;
@@ -306,6 +307,8 @@ private:
     // cause found by a task and by a pager gives one message.
     bool NoteShownMessage(const wxString &message);
     wxTreeListItem FindTreeItem(const velmo_t *cloud) const;
+    // Ticks the section's row when the model view shows the section.
+    void TickSectionRow(const section_t *section);
 
     // Viewers.
     void SetPerspective(osgViewer::Viewer *viewer, OSGCanvas *canvas);
@@ -385,6 +388,11 @@ private:
     void OnTaskStart(TaskThreadEvent &event);
     void OnTaskProgress(TaskThreadEvent &event);
     void OnTaskFinish(TaskThreadEvent &event);
+    // What a task's end does, once the sections it computed are all shown.
+    void FinishTask(TaskThreadEvent &event);
+    // Shows the sections the task has computed so far, for a slice of time
+    // at a time; the task's finish waits for the last of them.
+    void ShowComputedSections();
     void OnShow(wxShowEvent &event);
     void OnMenu(wxCommandEvent &event);
     void OnClose(wxCloseEvent &event);
@@ -442,6 +450,14 @@ private:
     class TreeEventScope;
     int m_treeEvents = 0;
     bool m_treeRebuildWaits = false;
+    // The row of each section, made by the last rebuild.
+    std::unordered_map<const section_t *, wxTreeListItem> m_sectionRows;
+    // Sections the running task has computed, in order, and how many of
+    // them the model view shows so far; the task's finish, when it came
+    // before they were all shown.
+    std::vector<section_t *> m_sectionsToShow;
+    size_t m_sectionsShown = 0;
+    std::unique_ptr<TaskThreadEvent> m_finishAfterShowing;
     SetupDownloadDialog *m_setupDownload = nullptr;
     wxString m_pendingFailure;
     bool m_pendingMissingCheck = false;

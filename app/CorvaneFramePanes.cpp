@@ -17,8 +17,10 @@
 #include <wx/msgdlg.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/propgrid/props.h>
+#include <wx/renderer.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -26,6 +28,9 @@ namespace {
 // with measurements, the current section without and with, and a spare.
 const char *const TREE_ICONS[] = {"icons/unselected.png", "icons/selected.png", "icons/red_unselected.png",
                                   "icons/red_selected.png", "icons/disable.png"};
+
+// The workspace column's width before its rows are known.
+const int TREE_COLUMN_MIN_WIDTH = 100;
 
 wxBitmap TreeBitmap(const char *file)
 {
@@ -54,7 +59,11 @@ void CorvaneFrame::InitWorkspaceTree()
         view->SetBackgroundColour(background);
         view->SetForegroundColour(foreground);
     }
-    m_workspaceTree->AppendColumn(_("Workspace"), wxCOL_WIDTH_AUTOSIZE, wxALIGN_LEFT, wxCOL_RESIZABLE);
+    // A column of a set width keeps every row at the height of the first:
+    // sized to its rows, the view measured each row's cell, 0.2 ms a row, so
+    // a group of 100,000 sections kept the window from drawing for 20 s.
+    // Each rebuild sets the width its widest row needs.
+    m_workspaceTree->AppendColumn(_("Workspace"), TREE_COLUMN_MIN_WIDTH, wxALIGN_LEFT, wxCOL_RESIZABLE);
 
     auto *images = new wxImageList(16, 16, true);
     for (const char *file : TREE_ICONS)
@@ -126,6 +135,15 @@ std::vector<wxTreeListItem> ChildrenOf(const wxTreeListCtrl *tree, wxTreeListIte
     return children;
 }
 
+// A tick set again is drawn again too, which finds the row by searching
+// all its siblings: only a tick that changes is set.
+void Tick(wxTreeListCtrl *tree, wxTreeListItem item, bool ticked)
+{
+    const wxCheckBoxState state = ticked ? wxCHK_CHECKED : wxCHK_UNCHECKED;
+    if (tree->GetCheckedState(item) != state)
+        tree->CheckItem(item, state);
+}
+
 // Rows in the order they are drawn: children only under expanded rows.
 std::vector<wxTreeListItem> VisibleRows(const wxTreeListCtrl *tree)
 {
@@ -137,7 +155,9 @@ std::vector<wxTreeListItem> VisibleRows(const wxTreeListCtrl *tree)
         const wxTreeListItem row = pending.back();
         pending.pop_back();
         rows.push_back(row);
-        if (!self->IsExpanded(row))
+        // The view finds a row by searching all its siblings: a row without
+        // children is not asked whether it is open.
+        if (!self->GetFirstChild(row).IsOk() || !self->IsExpanded(row))
             continue;
         std::vector<wxTreeListItem> children = ChildrenOf(tree, row);
         pending.insert(pending.end(), children.rbegin(), children.rend());
@@ -223,6 +243,108 @@ private:
 
 const char TreeViewState::GROUP_KEYS[6] = {};
 
+// The view leaves the tree's model while a rebuild fills it.  Attached, the
+// view took each new row by walking all the rows already under its parent,
+// which held the window for seconds at 20,000 sections and minutes at
+// 100,000; attached again, it reads the filled model in one pass.
+class DetachedTreeModel
+{
+public:
+    explicit DetachedTreeModel(wxDataViewCtrl *view) : m_view(view), m_model(view->GetModel())
+    {
+        m_model->IncRef();
+        m_view->AssociateModel(nullptr);
+    }
+    ~DetachedTreeModel()
+    {
+        m_view->AssociateModel(m_model);
+        m_model->DecRef();
+    }
+    DetachedTreeModel(const DetachedTreeModel &) = delete;
+    DetachedTreeModel &operator=(const DetachedTreeModel &) = delete;
+
+private:
+    wxDataViewCtrl *m_view;
+    wxDataViewModel *m_model;
+};
+
+// Room a row of the workspace column takes besides its text: the check
+// box and its margin, the indentation of each level, the icon and its
+// margin (as the toolkit lays them out here, with a few pixels to spare).
+const int TREE_CHECK_MARGIN = 8;
+const int TREE_LEVEL_INDENT = 44;
+const int TREE_ICON_ROOM = 20;
+
+// The width the workspace column needs for its widest row.  A text's width
+// is the sum of its characters', each measured once: measuring every text
+// of 100,000 rows took seconds.
+class TreeColumnWidth
+{
+public:
+    explicit TreeColumnWidth(wxWindow *view)
+        : m_view(view), m_check(wxRendererNative::Get().GetCheckBoxSize(view).x + TREE_CHECK_MARGIN)
+    {
+    }
+
+    void AddRow(int level, bool icon, const wxString &text)
+    {
+        const int width = m_check + level * TREE_LEVEL_INDENT + (icon ? TREE_ICON_ROOM : 0) + TextWidth(text);
+        m_widest = std::max(m_widest, width);
+    }
+
+    int Widest() const { return m_widest; }
+
+private:
+    int TextWidth(const wxString &text)
+    {
+        int width = 0;
+        for (const wxUniChar c : text) {
+            auto known = m_characters.find(c.GetValue());
+            if (known == m_characters.end())
+                known = m_characters.emplace(c.GetValue(), m_view->GetTextExtent(wxString(c)).x).first;
+            width += known->second;
+        }
+        return width;
+    }
+
+    wxWindow *m_view;
+    int m_check;
+    int m_widest = TREE_COLUMN_MIN_WIDTH;
+    std::unordered_map<wxUniChar::value_type, int> m_characters;
+};
+
+// The rows of the workspace's clouds, roads and sections under their
+// groups; each section's row is kept in sectionRows.
+void AddObjectRows(wxTreeListCtrl *tree, const wxTreeListItem groups[5], const section_t *current,
+                   std::unordered_map<const section_t *, wxTreeListItem> *sectionRows, TreeColumnWidth *width)
+{
+    for (velmo_t *cloud : ItemsOf<velmo_t>(g_workspace->clouds)) {
+        const wxString text = FileNameOf(cloud->path);
+        tree->AppendItem(groups[0], text, wxTreeListCtrl::NO_IMAGE, wxTreeListCtrl::NO_IMAGE, new TreeData(cloud));
+        width->AddRow(2, false, text);
+    }
+    for (wks_road_t *road : ItemsOf<wks_road_t>(g_workspace->roads)) {
+        const wxString text = FileNameOf(road->path);
+        tree->AppendItem(groups[1], text, wxTreeListCtrl::NO_IMAGE, wxTreeListCtrl::NO_IMAGE, new TreeData(road));
+        width->AddRow(2, false, text);
+    }
+    Array *sectionLists[] = {g_workspace->latitude_sections, g_workspace->longitude_sections,
+                             g_workspace->custom_sections};
+    for (int g = 0; g < 3; ++g) {
+        // Appending walks every earlier sibling in the tree's model;
+        // prepending backwards gives the same order at once.
+        const std::vector<section_t *> sections = ItemsOf<section_t>(sectionLists[g]);
+        for (auto it = sections.rbegin(); it != sections.rend(); ++it) {
+            const int icon = SectionIcon(*it, current);
+            const wxString text = EngineText::Name((*it)->name);
+            auto *data = new TreeData(*it);
+            data->SetIcon(icon);
+            (*sectionRows)[*it] = tree->PrependItem(groups[2 + g], text, icon, icon, data);
+            width->AddRow(2, true, text);
+        }
+    }
+}
+
 } // namespace
 
 class CorvaneFrame::TreeEventScope
@@ -257,44 +379,31 @@ void CorvaneFrame::UpdateWorkspaceTree()
     tree->GetDataView()->OnInternalIdle();
     const TreeViewState state(tree);
     tree->DeleteAllItems();
-    wxTreeListItem project = tree->AppendItem(tree->GetRootItem(), _("Project"));
-    if (g_workspace && g_workspace->project)
-        tree->SetItemText(project, EngineText::Name(g_workspace->project->name));
-
-    wxTreeListItem clouds = tree->AppendItem(project, _("Point cloud"));
-    wxTreeListItem roads = tree->AppendItem(project, _("Road"));
-    wxTreeListItem sectionGroups[] = {tree->AppendItem(project, _("Latitude section")),
-                                      tree->AppendItem(project, _("Longitude section")),
-                                      tree->AppendItem(project, _("Custom section"))};
-    if (g_workspace) {
-        for (velmo_t *cloud : ItemsOf<velmo_t>(g_workspace->clouds))
-            tree->AppendItem(clouds, FileNameOf(cloud->path), wxTreeListCtrl::NO_IMAGE, wxTreeListCtrl::NO_IMAGE,
-                             new TreeData(cloud));
-        for (wks_road_t *road : ItemsOf<wks_road_t>(g_workspace->roads))
-            tree->AppendItem(roads, FileNameOf(road->path), wxTreeListCtrl::NO_IMAGE, wxTreeListCtrl::NO_IMAGE,
-                             new TreeData(road));
-        Array *sectionLists[] = {g_workspace->latitude_sections, g_workspace->longitude_sections,
-                                 g_workspace->custom_sections};
-        for (int g = 0; g < 3; ++g) {
-            // Appending walks every earlier sibling in the toolkit's native
-            // model, which makes thousands of sections take seconds;
-            // prepending backwards gives the same order at once.
-            const std::vector<section_t *> sections = ItemsOf<section_t>(sectionLists[g]);
-            for (auto it = sections.rbegin(); it != sections.rend(); ++it) {
-                const int icon = SectionIcon(*it, m_currentSection);
-                auto *data = new TreeData(*it);
-                data->SetIcon(icon);
-                tree->PrependItem(sectionGroups[g], EngineText::Name((*it)->name), icon, icon, data);
-            }
+    m_sectionRows.clear();
+    TreeColumnWidth width(tree->GetDataView());
+    wxTreeListItem project, groups[5];
+    {
+        const DetachedTreeModel detached(tree->GetDataView());
+        project = tree->AppendItem(tree->GetRootItem(), _("Project"));
+        if (g_workspace && g_workspace->project)
+            tree->SetItemText(project, EngineText::Name(g_workspace->project->name));
+        width.AddRow(0, false, tree->GetItemText(project));
+        const wxString groupTexts[5] = {_("Point cloud"), _("Road"), _("Latitude section"), _("Longitude section"),
+                                        _("Custom section")};
+        for (int g = 0; g < 5; ++g) {
+            groups[g] = tree->AppendItem(project, groupTexts[g]);
+            width.AddRow(1, false, groupTexts[g]);
         }
+        if (g_workspace)
+            AddObjectRows(tree, groups, m_currentSection, &m_sectionRows, &width);
+        RefreshTreeChecks();
     }
-    const wxTreeListItem groups[] = {clouds, roads, sectionGroups[0], sectionGroups[1], sectionGroups[2]};
+    tree->SetColumnWidth(0, width.Widest());
     for (size_t g = 0; g < 5; ++g)
         if (state.IsGroupExpanded(g))
             tree->Expand(groups[g]);
     if (state.IsProjectExpanded())
         tree->Expand(project);
-    RefreshTreeChecks();
     state.Restore();
 }
 
@@ -311,13 +420,20 @@ void CorvaneFrame::RefreshTreeChecks()
         bool groupShown = true;
         for (wxTreeListItem item : ChildrenOf(tree, group)) {
             const bool shown = IsShownInView(TreeDataOf(item));
-            tree->CheckItem(item, shown ? wxCHK_CHECKED : wxCHK_UNCHECKED);
+            Tick(tree, item, shown);
             groupShown = groupShown && shown;
         }
-        tree->CheckItem(group, groupShown ? wxCHK_CHECKED : wxCHK_UNCHECKED);
+        Tick(tree, group, groupShown);
         allShown = allShown && groupShown;
     }
-    tree->CheckItem(project, allShown ? wxCHK_CHECKED : wxCHK_UNCHECKED);
+    Tick(tree, project, allShown);
+}
+
+void CorvaneFrame::TickSectionRow(const section_t *section)
+{
+    const auto row = m_sectionRows.find(section);
+    if (row != m_sectionRows.end())
+        Tick(m_workspaceTree, row->second, SceneTableContains(SectionTable, section));
 }
 
 bool CorvaneFrame::IsCloudMissing(const velmo_t *cloud)

@@ -16,12 +16,13 @@
 // second.  Last, once, the main frame's latitude and custom section
 // commands on a list of ROWS rows (default 5,000; 0 leaves them out): from
 // the dialog's OK to the end of the command (the sections made and the
-// project tree rebuilt), the worker's computing of the sections after it,
-// and the longest the window went without handling its events meanwhile.
-// The project holds a 2 km road and no point cloud.  The commands' time is
-// mostly the project tree's, which grows faster than the number of
-// sections: a full list takes many minutes.  Needs a display (run it under
-// xvfb-run).
+// project tree rebuilt), the task after it (the sections computed and
+// shown, their rows ticked), and the longest the window went without
+// handling its events meanwhile; then closing the project that holds them
+// all (by creating another).  The project holds a 2 km road and no point
+// cloud.  At a full list the commands' time is mostly the toolkit's opening
+// of the tree's section groups, which grows with the square of their rows.
+// Needs a display (run it under xvfb-run).
 #include "AddChainDialog.h"
 #include "AddVSectionDialog.h"
 #include "ChainListLine.h"
@@ -377,6 +378,21 @@ void PrintCommand(const char *name, const CommandFigures &f)
     Print(std::string(name) + "_sections", double(f.sections));
 }
 
+// Closes the project holding the sections by creating another: from the
+// click to the new, empty project in the tree.
+double TimeProjectClose(CorvaneFrame *frame, const std::string &next)
+{
+    frame->SetFileChooser(std::make_unique<FixedChooser>(next));
+    Answers answers;
+    const Clock::time_point start = Clock::now();
+    ClickRibbonButton(frame->GetRibbonBar(), CorvaneFrame::ID_RIBBON_NEW);
+    PumpEventsUntil([frame] { return !frame->IsTaskRunning(); }, 3600 * 1000, true);
+    const double seconds = SecondsSince(start);
+    for (const wxString &message : answers.messages)
+        std::fprintf(stderr, "message: %s\n", message.utf8_str().data());
+    return seconds;
+}
+
 void TimeCommands(const std::string &dir, long rows)
 {
     const std::string chains = dir + "/command-chains.txt", custom = dir + "/command-custom.txt";
@@ -394,6 +410,7 @@ void TimeCommands(const std::string &dir, long rows)
     PrintCommand("custom_command", TimeCommand(frame, CorvaneFrame::ID_RIBBON_VERTICAL_SECTION,
                                                VSectionDialog::ID_BUTTON2, custom,
                                                g_workspace->custom_sections));
+    Print("project_close_s", TimeProjectClose(frame, dir + "/next.qpj"));
     frame->Destroy();
     PumpEventsFor(100);
 }
