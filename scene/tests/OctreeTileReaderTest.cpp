@@ -242,7 +242,7 @@ TEST_F(OctreeTileReader, AStoreChangedOnDiskGivesEmptyTilesAndAMessageNeverAFaul
                                   message.find("Reopen the project") != std::string::npos;
                 std::fprintf(stderr, "read before: %d, empty after: %d, message: %s\n", read_before, empty,
                              message.c_str());
-                std::_Exit(read_before && empty && told ? 0 : 1);
+                exit_death_test_child(dir, read_before && empty && told);
             },
             ::testing::ExitedWithCode(0), "");
     }

@@ -90,8 +90,9 @@ struct StoreRead {
 // then read: the read fails with a message naming the cloud, the other
 // cloud still computes, the project still saves, and a reopen reads the
 // first cloud whole again.
-void read_after_change(const std::string &folder, const StoreChange &change, const StoreRead &read)
+void read_after_change(const TempDir &dir, const StoreChange &change, const StoreRead &read)
 {
+    const std::string folder = dir.path().string();
     ChildChecks check;
     const std::string project = folder + "/p.qpj";
     Workspace w;
@@ -100,7 +101,7 @@ void read_after_change(const std::string &folder, const StoreChange &change, con
     velmo_t *b = wks_import_velmo(w.wks, (folder + "/b.las").c_str(), nullptr);
     if (!a || !b) {
         std::fprintf(stderr, "failed: import\n");
-        _exit(1);
+        exit_death_test_child(dir, false);
     }
     section_t *across_a = section_across(w.wks, a, "A");
     section_t *across_b = section_across(w.wks, b, "B");
@@ -129,7 +130,7 @@ void read_after_change(const std::string &folder, const StoreChange &change, con
     check.expect(again && wks_cal_section(w.wks, again, nullptr) != 0 && array_size(again->points) == shown,
                  "the reopened section shows what it showed");
     w.close();
-    _exit(check.failed ? 1 : 0);
+    exit_death_test_child(dir, check.failed == 0);
 }
 
 } // namespace
@@ -176,7 +177,7 @@ TEST(StoreChange, ReadsOfAStoreChangedUnderTheProjectFailWithAMessageAndTheProje
     for (const StoreChange &change : changes)
         for (const StoreRead &read : reads) {
             SCOPED_TRACE(std::string(change.name) + ", " + read.name);
-            EXPECT_EXIT(read_after_change(dir.path().string(), change, read), ::testing::ExitedWithCode(0), "");
+            EXPECT_EXIT(read_after_change(dir, change, read), ::testing::ExitedWithCode(0), "");
             fs::remove_all(dir.file("p.data"));
             fs::remove(dir.file("p.qpj"));
         }

@@ -46,6 +46,17 @@ private:
     std::filesystem::path path_;
 };
 
+// Ends the child of a death test run in the "threadsafe" style.  That child
+// ran the test afresh, so the folder is its own, and it must leave by _exit,
+// which runs no destructor: it removes its folder first, or every run would
+// leave one behind.
+[[noreturn]] inline void exit_death_test_child(const TempDir &dir, bool passed)
+{
+    std::error_code ec;
+    std::filesystem::remove_all(dir.path(), ec);
+    std::_Exit(passed ? 0 : 1);
+}
+
 inline std::string read_bytes(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
