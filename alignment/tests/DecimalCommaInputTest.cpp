@@ -98,8 +98,9 @@ TEST_F(DecimalCommaInput, TypedNumbersTakeAPointAndRefuseAComma)
         for (const char *text : refused) {
             const Reading r = field.read(text);
             EXPECT_FALSE(r.taken) << field.field << " \"" << text << "\"";
-            if (&field != &fields[0])
+            if (&field != &fields[0]) {
                 EXPECT_FALSE(r.why.empty()) << field.field << " \"" << text << "\" is refused without a message";
+            }
         }
     }
 }

@@ -86,8 +86,9 @@ TEST(FileChooserTest, SavedNamesGetTheFilterExtensionAndReplaceOnlyAfterYes)
         wxString path;
         const bool chosen = chooser.Choose(nullptr, "Export", EXPORTS, c.style, &path);
         EXPECT_EQ(chosen, !c.expected.empty());
-        if (chosen)
+        if (chosen) {
             EXPECT_EQ(folder + c.expected, path);
+        }
         ASSERT_EQ(c.questions, boxes.shown.size());
         if (c.questions) {
             EXPECT_NE(wxNOT_FOUND, boxes.shown[0].message.Find(folder + "kept.hdm")) << boxes.shown[0].message;

@@ -497,8 +497,9 @@ TEST_F(ProjectTest, ALasFileAlreadyInTheProjectIsImportedAgainOnlyAfterYes)
         EXPECT_TRUE(boxes.shown[0].style & wxYES_NO);
         EXPECT_TRUE(boxes.shown[0].style & wxNO_DEFAULT) << "Enter answers No";
         EXPECT_EQ(again.clouds, SizeOf(g_workspace->clouds));
-        if (again.clouds == 1)
+        if (again.clouds == 1) {
             EXPECT_EQ(before, TreeLines(Tree()));
+        }
     }
 }
 
@@ -1324,8 +1325,9 @@ TEST_F(ProjectTest, ThePropertiesShowWhatTheSectionHoldsAfterItsThicknessChanges
         frame->SetCurrentSection(nullptr);
         ASSERT_EQ(0u, SizeOf(section->points));
         frame->SetCurrentSection(section);
-        if (c.loaded)
+        if (c.loaded) {
             ASSERT_TRUE(idle());
+        }
         thickness += 0.4;
         ASSERT_TRUE(frame->SetSectionOffset(thickness));
         EXPECT_EQ(wxString::Format("%.2f", thickness).ToStdString(), GridValue(frame->GetPropertyGrid(), "Thickness"));

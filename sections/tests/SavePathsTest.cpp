@@ -214,23 +214,27 @@ TEST_F(SavePathsTest, NoSaveReplacesAProjectFileAFolderOrAFileOfAnotherKind)
         Run(row.save);
         script->answers.clear();
         EXPECT_EQ(row.questions, answers.questions);
-        if (!row.kept.empty() && row.written != row.kept)
+        if (!row.kept.empty() && row.written != row.kept) {
             EXPECT_EQ(before, StateOf(row.kept)) << "the file was changed";
+        }
         if (row.refusal) {
             EXPECT_FALSE(answers.messages.empty());
-            if (!answers.messages.empty())
+            if (!answers.messages.empty()) {
                 EXPECT_NE(wxNOT_FOUND, answers.messages[0].Find(row.refusal)) << answers.messages[0];
+            }
             continue;
         }
         for (const wxString &message : answers.messages)
             EXPECT_EQ(wxNOT_FOUND, message.Find("Choose")) << message;
-        if (!row.written.empty())
+        if (!row.written.empty()) {
             EXPECT_TRUE(WrittenAs(row.save, row.written));
+        }
         if (row.save == Save::NEW_ROAD) {
             EXPECT_EQ(roads + 1, CountOf(g_workspace->roads)) << "the file's road was added";
             EXPECT_EQ(1u, answers.messages.size());
-            if (!answers.messages.empty())
+            if (!answers.messages.empty()) {
                 EXPECT_NE(wxNOT_FOUND, answers.messages[0].Find("already holds a road")) << answers.messages[0];
+            }
         }
     }
     // The project and its cloud still open as they were.

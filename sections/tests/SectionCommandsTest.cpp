@@ -290,8 +290,9 @@ TEST_F(SectionCommandsTest, ABatchAtChainagesWithSectionsAsksOnceThenReplacesOrS
         EXPECT_EQ("Skip", driver.messages[0].no);
         EXPECT_TRUE(driver.messages[0].style & wxNO_DEFAULT);
         ASSERT_EQ(b.notice ? 2u : 1u, driver.messages.size()) << driver.messages.back().text;
-        if (b.notice)
+        if (b.notice) {
             EXPECT_EQ(b.notice, driver.messages[1].text);
+        }
         Array *list = b.command == CorvaneFrame::ID_RIBBON_LATITUDE_SECTIONS ? g_workspace->latitude_sections
                                                                               : g_workspace->longitude_sections;
         EXPECT_EQ(b.names, Names(list));

@@ -106,7 +106,7 @@ TEST(CloudImport, EveryRealSampleImportsWithItsHeaderCountAndBox)
     Workspace w;
     ASSERT_NE(wks_create_project(w.wks, 0, dir.file("samples.qpj").c_str()), 0);
     int imported = 0;
-    for (const fs::path &sample_path : las_samples()) {
+    for (const fs::path sample_path : las_samples()) {
         SCOPED_TRACE(sample_path.filename().string());
         HeaderFacts facts = read_header(sample_path.string());
         velmo_t *cloud = wks_import_velmo(w.wks, sample_path.c_str(), remember);

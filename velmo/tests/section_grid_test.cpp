@@ -439,8 +439,9 @@ TEST(SectionGrid, AutomaticLineIsTheSectionsGroundWhereverItHasSome)
             EXPECT_TRUE(std::none_of(line.begin(), line.end(), [&](const auto &p) { return p.u == c.bridged; }));
             EXPECT_LT(velmo::ground_height_at(line, c.bridged), 105.0);
         }
-        if (!std::isnan(c.ends))
+        if (!std::isnan(c.ends)) {
             EXPECT_LT(line.back().u, c.ends);
+        }
     }
 }
 

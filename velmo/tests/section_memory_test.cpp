@@ -123,8 +123,9 @@ TEST(SectionMemory, WhatSectionsHoldStaysBoundedHoweverLongTheWorkGoesOn)
         one_step *= sizeof(velmo_point_t) + 16;
         EXPECT_LT(after, before + 2 * one_step) << w.name << ": " << (after - before) / 1024 << " KB more after 36 steps";
         for (section_t *s : sections)
-            if (s != on_show)
+            if (s != on_show) {
                 EXPECT_EQ(array_size(s->points), 0u) << w.name << ": " << s->name << " is not shown";
+            }
         EXPECT_GT(array_size(on_show->points), 1000u) << w.name;
     }
 }

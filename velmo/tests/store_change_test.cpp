@@ -212,8 +212,9 @@ TEST(StoreChange, AStoreNotMadeFromItsLasFileIsRebuiltAtOpenWithAMessage)
         ASSERT_NE(cloud, nullptr);
         std::copy(cloud->box, cloud->box + 6, own_box);
         for (const Case &c : cases)
-            if (!c.other_las.empty())
+            if (!c.other_las.empty()) {
                 ASSERT_NE(wks_import_velmo(w.wks, c.other_las.c_str(), nullptr), nullptr) << c.name;
+            }
         ASSERT_NE(wks_export_project(w.wks), 0);
         own = read_bytes(own_store);
     }

@@ -315,8 +315,9 @@ TEST_F(TileStoreGrid, CopiedPointsAreThoseOfTheMapping)
         store->will_need(c.first, uint32_t(c.count));
         std::vector<tile_point_t> copy(c.count + 1);
         ASSERT_EQ(store->copy_points(c.first, uint32_t(c.count), copy.data()), c.copied);
-        if (c.copied)
+        if (c.copied) {
             EXPECT_EQ(std::memcmp(copy.data(), store->points() + c.first, c.count * sizeof copy[0]), 0);
+        }
         // From memory alone it may find some not read yet, never others.
         std::vector<tile_point_t> cached(c.count + 1);
         if (store->copy_points(c.first, uint32_t(c.count), cached.data(), true)) {
@@ -571,7 +572,7 @@ TEST(TileStore, SharedLasFilesImportWithTheirHeaderCounts)
 {
     TempDir dir;
     int files = 0;
-    for (const fs::path &sample_path : las_samples()) {
+    for (const fs::path sample_path : las_samples()) {
         ++files;
         const std::string las_path = sample_path.string();
         auto las = open_las(las_path);
