@@ -43,6 +43,12 @@ static int refuse_file(road_refusal_t *why, int reason, int error)
     return -1;
 }
 
+int pm_refuse_open_error(road_refusal_t *why, int error)
+{
+    return refuse_file(why, error == ENOENT || error == ENOTDIR ? ROAD_REFUSAL_MISSING : ROAD_REFUSAL_UNREADABLE,
+                       error);
+}
+
 int pm_lines_open(pm_lines *lines, const char *path, road_refusal_t *why)
 {
     lines->file = NULL;
@@ -60,8 +66,7 @@ int pm_lines_open(pm_lines *lines, const char *path, road_refusal_t *why)
     int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat info;
     if (fd < 0)
-        return refuse_file(why, errno == ENOENT || errno == ENOTDIR ? ROAD_REFUSAL_MISSING : ROAD_REFUSAL_UNREADABLE,
-                           errno);
+        return pm_refuse_open_error(why, errno);
     int reason = ROAD_REFUSAL_NONE, error = 0;
     if (fstat(fd, &info) != 0 || fcntl(fd, F_SETFL, 0) != 0) {
         reason = ROAD_REFUSAL_UNREADABLE;

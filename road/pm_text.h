@@ -25,6 +25,9 @@
 int pm_road_limits(road_t *road, road_refusal_t *why);
 /* Nothing refused: reason ROAD_REFUSAL_NONE, no line, element or count. */
 void pm_refusal_clear(road_refusal_t *why);
+/* -1, saying in *why that a file could not be opened or looked at, error
+ * being the errno: no file at the path, or one that cannot be read. */
+int pm_refuse_open_error(road_refusal_t *why, int error);
 
 /* 1 when path is neither NULL, empty nor PM_PATH_SIZE bytes or longer. */
 int pm_path_ok(const char *path);

@@ -491,8 +491,7 @@ static int unopenable(const char *path, road_refusal_t *why)
         why->reason = ROAD_REFUSAL_PATH;
         why->limit = PATH_SIZE;
     } else if (stat(path, &info) != 0) {
-        why->reason = errno == ENOENT || errno == ENOTDIR ? ROAD_REFUSAL_MISSING : ROAD_REFUSAL_UNREADABLE;
-        why->system_error = why->reason == ROAD_REFUSAL_UNREADABLE ? errno : 0;
+        pm_refuse_open_error(why, errno);
     } else if (!S_ISREG(info.st_mode)) {
         why->reason = ROAD_REFUSAL_NOT_REGULAR;
     }
