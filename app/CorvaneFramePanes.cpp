@@ -764,9 +764,9 @@ void CorvaneFrame::RefreshProperties()
 {
     if (!m_propertiesCloud && !m_propertiesRoad && !m_propertiesSection)
         return;
-    const auto holds = [](Array *list, const void *object) {
-        const std::vector<void *> items = ItemsOf<void>(list);
-        return std::find(items.begin(), items.end(), object) != items.end();
+    const auto holds = [](Array *list, void *object) {
+        size_t index = 0;
+        return list && array_index_of(list, object, &index) == CC_OK;
     };
     const bool kept = g_workspace && (m_propertiesCloud    ? holds(g_workspace->clouds, m_propertiesCloud)
                                       : m_propertiesRoad   ? holds(g_workspace->roads, m_propertiesRoad)
