@@ -127,8 +127,9 @@ void CorvaneFrame::SetCurrentSection(section_t *section)
     if (!section) {
         m_statusView->SetStatusText(2, wxEmptyString);
         SetModelViewMode(VIEW_3D);
+        // Closing changes nothing the properties show but the points that
+        // go, and letting them go refreshes the grid.
         ReleaseSectionPoints();
-        RefreshProperties();
         return;
     }
     // A section picked in the model view must be seen: its pane opens.
@@ -244,8 +245,10 @@ void CorvaneFrame::ReleaseSectionPoints()
         return;
     m_sectionPointsRelease = false;
     wks_release_section_points(g_workspace, m_currentSection);
-    // A section shown in the properties may just have given up its points.
-    RefreshProperties();
+    // A section shown in the properties gives up its points unless it is the
+    // one open.
+    if (m_propertiesSection && m_propertiesSection != m_currentSection)
+        RefreshProperties();
 }
 
 // Freeing a large section's points is a free() per point, several
