@@ -36,6 +36,7 @@
 #include "canvas_test_app.h"
 #include "fixed_chooser.h"
 #include "lasgen.h"
+#include "resident_memory.h"
 #include "velmo.h"
 
 #include <wx/image.h>
@@ -59,6 +60,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using bench::Print;
 
 const long FULL = SectionText::MAX_ROWS;
 // The road the chain lists run along, and the chain spacing that fills a
@@ -69,12 +71,6 @@ const double CHAIN_SPACING = ROAD_LENGTH / FULL;
 double SecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-void Print(const std::string &name, double value)
-{
-    std::printf("%s=%.6g\n", name.c_str(), value);
-    std::fflush(stdout);
 }
 
 double Median(std::vector<double> values)
