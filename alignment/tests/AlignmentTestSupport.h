@@ -80,8 +80,9 @@ class PanelTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TOOLKIT_STARTED();
+        // TearDown frees the road even when the toolkit did not start.
         road_init(&road);
+        ASSERT_TOOLKIT_STARTED();
         frame = new wxFrame(nullptr, wxID_ANY, "horizon");
         panel = new HorizonPanel(frame);
         auto *sizer = new wxBoxSizer(wxVERTICAL);
