@@ -911,11 +911,7 @@ Array *red_line_records(section_t *section, const Chain &line)
         record->w = 0.0f;
         record->red = 255;
         // From the drawing's own numbers: the floats cannot carry them.
-        double world[3];
-        section_world_point(section, p.u, p.v, 0.0, world);
-        record->x = world[0];
-        record->y = world[1];
-        record->z = world[2];
+        section_unproject(section, p.u, p.v, 0.0, record);
     }
     return records;
 }

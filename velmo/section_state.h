@@ -116,11 +116,11 @@ std::vector<GroundPoint> section_automatic_line(const section_t *section,
 std::vector<GroundPoint> section_profile_line(wks_t *wks, const section_t *section, const SectionRanges &ranges,
                                               WorkerPool *workers);
 
-// World x, y, z of a point from its u, v, w (the frame never changes, so
-// this needs no lock).
-void section_unproject(const section_t *section, velmo_point_t *point);
-// The same from u, v, w in double precision.
+// World x, y, z of a point from its u, v, w in double precision (the frame
+// never changes, so this needs no lock).
 void section_world_point(const section_t *section, double u, double v, double w, double world[3]);
+// The same, set as a record's x, y and z.
+void section_unproject(const section_t *section, double u, double v, double w, velmo_point_t *point);
 
 // Persistence in the open project file, each in one transaction.  Sections
 // without a row get one (appended at the end of their list); the others
