@@ -885,11 +885,8 @@ bool compute_and_publish(wks_t *wks, section_t *section, velmo_progress_callback
                 free_point_records(fresh);
             continue;
         }
-        if (fresh) {
-            Array *old = section->points;
-            __atomic_store_n(&section->points, fresh, __ATOMIC_RELEASE);
-            section_retire_array(section, old);
-        }
+        if (fresh)
+            section_replace_array(section, &section->points, fresh);
         state.points_revision = revision;
         state.points_generation = generation;
         return true;

@@ -981,9 +981,7 @@ int section_import_dxf(section_t *section, const char *path)
     {
         // The old records stay readable: the GUI may be drawing them now.
         std::lock_guard<std::mutex> guard(section->state->lock);
-        Array *old = section->red_line;
-        __atomic_store_n(&section->red_line, fresh, __ATOMIC_RELEASE);
-        section_retire_array(section, old);
+        section_replace_array(section, &section->red_line, fresh);
     }
     section_save_data(section);
     return 1;

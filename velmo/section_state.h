@@ -85,10 +85,11 @@ bool section_save_data(section_t *section);
 // 2 custom), with its three arrays; null when memory runs out.
 section_t *section_new(int type, int list);
 
-// Move a removed measurement, or a replaced array with its records, to the
-// retired lists.  Call with the section's lock held.
+// Move a removed measurement to the retired list, or publish fresh in
+// place of the section's points or red line and move the array it replaces,
+// with its records, there.  Call with the section's lock held.
 void section_retire_point(section_t *section, velmo_point_t *record) noexcept;
-void section_retire_array(section_t *section, Array *old) noexcept;
+void section_replace_array(section_t *section, Array **place, Array *fresh) noexcept;
 // Frees the section's retired arrays, and its points unless keep_points;
 // no other thread may be reading them.
 void section_release(section_t *section, bool keep_points);
