@@ -54,9 +54,7 @@ void forget_clouds(section_t *section)
         std::lock_guard<std::mutex> guard(section->state->lock);
         section->state->auto_line_valid = false;
         if (empty && array_size(section->points) > 0) {
-            Array *old = section->points;
-            __atomic_store_n(&section->points, empty, __ATOMIC_RELEASE);
-            section_retire_array(section, old);
+            section_replace_array(section, &section->points, empty);
             return;
         }
     }
@@ -121,8 +119,10 @@ void section_retire_point(section_t *section, velmo_point_t *record) noexcept
     }
 }
 
-void section_retire_array(section_t *section, Array *old) noexcept
+void section_replace_array(section_t *section, Array **place, Array *fresh) noexcept
 {
+    Array *old = *place;
+    __atomic_store_n(place, fresh, __ATOMIC_RELEASE);
     if (!old)
         return;
     try {

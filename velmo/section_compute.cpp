@@ -763,28 +763,18 @@ std::vector<GroundPoint> automatic_line(const section_t *section, const std::vec
     return line;
 }
 
-// The profile of points kept as records, in double precision.
-void profile_of(const section_t *section, const std::vector<const velmo_point_t *> &records,
-                std::vector<ProfilePoint> *profile)
-{
-    const SectionPlane plane(section);
-    profile->clear();
-    profile->reserve(records.size());
-    for (const velmo_point_t *record : records) {
-        const PlanePoint p = plane.at(*record);
-        profile->push_back({p.u, p.v, record->classification});
-    }
-}
-
 } // namespace
 
+// The profile of points kept as records, in double precision.
 std::vector<GroundPoint> section_automatic_line(const section_t *section, const std::vector<velmo_point_t> &points)
 {
-    std::vector<const velmo_point_t *> records;
-    for (const velmo_point_t &p : points)
-        records.push_back(&p);
+    const SectionPlane plane(section);
     std::vector<ProfilePoint> profile;
-    profile_of(section, records, &profile);
+    profile.reserve(points.size());
+    for (const velmo_point_t &record : points) {
+        const PlanePoint p = plane.at(record);
+        profile.push_back({p.u, p.v, record.classification});
+    }
     return automatic_line(section, profile);
 }
 
@@ -895,11 +885,8 @@ bool compute_and_publish(wks_t *wks, section_t *section, velmo_progress_callback
                 free_point_records(fresh);
             continue;
         }
-        if (fresh) {
-            Array *old = section->points;
-            __atomic_store_n(&section->points, fresh, __ATOMIC_RELEASE);
-            section_retire_array(section, old);
-        }
+        if (fresh)
+            section_replace_array(section, &section->points, fresh);
         state.points_revision = revision;
         state.points_generation = generation;
         return true;

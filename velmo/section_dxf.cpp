@@ -911,11 +911,7 @@ Array *red_line_records(section_t *section, const Chain &line)
         record->w = 0.0f;
         record->red = 255;
         // From the drawing's own numbers: the floats cannot carry them.
-        double world[3];
-        section_world_point(section, p.u, p.v, 0.0, world);
-        record->x = world[0];
-        record->y = world[1];
-        record->z = world[2];
+        section_unproject(section, p.u, p.v, 0.0, record);
     }
     return records;
 }
@@ -985,9 +981,7 @@ int section_import_dxf(section_t *section, const char *path)
     {
         // The old records stay readable: the GUI may be drawing them now.
         std::lock_guard<std::mutex> guard(section->state->lock);
-        Array *old = section->red_line;
-        __atomic_store_n(&section->red_line, fresh, __ATOMIC_RELEASE);
-        section_retire_array(section, old);
+        section_replace_array(section, &section->red_line, fresh);
     }
     section_save_data(section);
     return 1;

@@ -356,10 +356,10 @@ void section_world_point(const section_t *section, double u, double v, double w,
     }
 }
 
-void section_unproject(const section_t *section, velmo_point_t *point)
+void section_unproject(const section_t *section, double u, double v, double w, velmo_point_t *point)
 {
     double world[3];
-    section_world_point(section, point->u, point->v, point->w, world);
+    section_world_point(section, u, v, w, world);
     point->x = world[0];
     point->y = world[1];
     point->z = world[2];
@@ -482,7 +482,7 @@ int section_rev_proj_point(section_t *section, velmo_point_t *point)
 {
     if (!section || !point)
         return 0;
-    section_unproject(section, point);
+    section_unproject(section, point->u, point->v, point->w, point);
     return 1;
 }
 

@@ -132,11 +132,7 @@ velmo_point_t *section_create_meas(section_t *section, const velmo_point_t *poin
         w = 0.0;
     else if (view_mode == 1 && !nearest_height(section, __atomic_load_n(&section->points, __ATOMIC_ACQUIRE), m.u, &v))
         nearest_measured_height(section, m.u, &v);
-    double world[3];
-    section_world_point(section, u, v, w, world);
-    m.x = world[0];
-    m.y = world[1];
-    m.z = world[2];
+    section_unproject(section, u, v, w, &m);
     m.v = float(v);
     m.w = float(w);
     return section_add_meas(section, &m);

@@ -85,10 +85,11 @@ bool section_save_data(section_t *section);
 // 2 custom), with its three arrays; null when memory runs out.
 section_t *section_new(int type, int list);
 
-// Move a removed measurement, or a replaced array with its records, to the
-// retired lists.  Call with the section's lock held.
+// Move a removed measurement to the retired list, or publish fresh in
+// place of the section's points or red line and move the array it replaces,
+// with its records, there.  Call with the section's lock held.
 void section_retire_point(section_t *section, velmo_point_t *record) noexcept;
-void section_retire_array(section_t *section, Array *old) noexcept;
+void section_replace_array(section_t *section, Array **place, Array *fresh) noexcept;
 // Frees the section's retired arrays, and its points unless keep_points;
 // no other thread may be reading them.
 void section_release(section_t *section, bool keep_points);
@@ -116,11 +117,11 @@ std::vector<GroundPoint> section_automatic_line(const section_t *section,
 std::vector<GroundPoint> section_profile_line(wks_t *wks, const section_t *section, const SectionRanges &ranges,
                                               WorkerPool *workers);
 
-// World x, y, z of a point from its u, v, w (the frame never changes, so
-// this needs no lock).
-void section_unproject(const section_t *section, velmo_point_t *point);
-// The same from u, v, w in double precision.
+// World x, y, z of a point from its u, v, w in double precision (the frame
+// never changes, so this needs no lock).
 void section_world_point(const section_t *section, double u, double v, double w, double world[3]);
+// The same, set as a record's x, y and z.
+void section_unproject(const section_t *section, double u, double v, double w, velmo_point_t *point);
 
 // Persistence in the open project file, each in one transaction.  Sections
 // without a row get one (appended at the end of their list); the others
