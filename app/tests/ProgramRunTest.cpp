@@ -13,6 +13,8 @@
 #include <signal.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,9 +33,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The top-level window a process has mapped, by the process id the toolkit
-// records on it; 0 when there is none yet.
-Window FindWindowOf(Display *display, Window window, pid_t pid)
+// The top-level windows a process has mapped, by the process id the toolkit
+// records on them, in the window tree's order.
+void WindowsOf(Display *display, Window window, pid_t pid, std::vector<Window> *found)
 {
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
     if (pidAtom != None) {
@@ -47,19 +49,36 @@ Window FindWindowOf(Display *display, Window window, pid_t pid)
             const bool match = count == 1 && format == 32 && pid_t(*reinterpret_cast<unsigned long *>(data)) == pid;
             XFree(data);
             XWindowAttributes attributes;
-            if (match && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
-                return window;
+            if (match && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
+                found->push_back(window);
+                return;
+            }
         }
     }
     Window root, parent, *children = nullptr;
     unsigned int count = 0;
     if (!XQueryTree(display, window, &root, &parent, &children, &count))
-        return 0;
-    Window found = 0;
-    for (unsigned int i = 0; i < count && !found; ++i)
-        found = FindWindowOf(display, children[i], pid);
+        return;
+    for (unsigned int i = 0; i < count; ++i)
+        WindowsOf(display, children[i], pid, found);
     if (children)
         XFree(children);
+}
+
+// Windows come and go while the tree is walked: one gone between two
+// requests is no failure of the program's.
+int IgnoreVanishedWindow(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
+std::vector<Window> WindowsOf(Display *display, pid_t pid)
+{
+    XErrorHandler before = XSetErrorHandler(IgnoreVanishedWindow);
+    std::vector<Window> found;
+    WindowsOf(display, DefaultRootWindow(display), pid, &found);
+    XSync(display, False);
+    XSetErrorHandler(before);
     return found;
 }
 
@@ -134,8 +153,9 @@ protected:
     {
         const auto deadline = Clock::now() + std::chrono::seconds(seconds);
         while (Clock::now() < deadline) {
-            if (Window window = FindWindowOf(display, DefaultRootWindow(display), pid))
-                return window;
+            const std::vector<Window> windows = WindowsOf(display, pid);
+            if (!windows.empty())
+                return windows.front();
             if (waitpid(pid, &status, WNOHANG) == pid) {
                 pid = 0;
                 return 0;
@@ -145,18 +165,43 @@ protected:
         return 0;
     }
 
-    // The exit status, or -1 while the program still runs after the time.
-    int WaitForExit(int seconds = 20)
+    // Closes the window as a user would and waits for the program to end.
+    // A close while the start-up update check still runs is refused with a
+    // message box: it is dismissed and the close asked again once the box is
+    // gone, however long the check takes under load.  The exit status, or -1
+    // while the program still runs after the time.
+    int CloseAndWaitForExit(Window window, int seconds = 60)
     {
         const auto deadline = Clock::now() + std::chrono::seconds(seconds);
         while (Clock::now() < deadline) {
-            if (pid == 0 || waitpid(pid, &status, WNOHANG) == pid) {
-                pid = 0;
-                return status;
+            RequestClose(display, window);
+            Window refusal = 0;
+            while (!refusal && Clock::now() < deadline) {
+                if (pid == 0 || waitpid(pid, &status, WNOHANG) == pid) {
+                    pid = 0;
+                    return status;
+                }
+                refusal = BoxBeside(window);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (refusal) {
+                ++refusals;
+                EXPECT_EQ("Warning", WindowTitle(display, refusal));
+                RequestClose(display, refusal);
+                while (BoxBeside(window) && Clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
         }
         return -1;
+    }
+
+    // A window of the program's other than its main window: a message box.
+    Window BoxBeside(Window window)
+    {
+        for (Window other : WindowsOf(display, pid))
+            if (other != window)
+                return other;
+        return 0;
     }
 
     std::string errors() const { return dir.file("stderr.txt"); }
@@ -165,6 +210,7 @@ protected:
     Display *display = nullptr;
     pid_t pid = 0;
     int status = 0;
+    int refusals = 0; // closes refused while a task ran
 };
 
 TEST_F(ProgramRunTest, OpensItsWindowKeepsItsSettingsAndEndsCleanlyWhenClosed)
@@ -178,8 +224,7 @@ TEST_F(ProgramRunTest, OpensItsWindowKeepsItsSettingsAndEndsCleanlyWhenClosed)
 
     // Let it render a while before it is closed.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    RequestClose(display, window);
-    const int exit = WaitForExit();
+    const int exit = CloseAndWaitForExit(window);
     ASSERT_NE(-1, exit) << "the program did not end after its window was closed";
     ASSERT_TRUE(WIFEXITED(exit)) << "ended by signal " << (WIFSIGNALED(exit) ? WTERMSIG(exit) : 0);
     EXPECT_EQ(0, WEXITSTATUS(exit));
@@ -197,13 +242,39 @@ TEST_F(ProgramRunTest, AHomeItCannotWriteSettingsToDoesNotSpoilTheExit)
     Start(dir.file("missing-home"));
     const Window window = WaitForWindow();
     ASSERT_NE(0u, window) << "no main window; exit status " << status;
-    // A close while the start-up update check runs would rightly be refused.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    RequestClose(display, window);
-    const int exit = WaitForExit();
+    const int exit = CloseAndWaitForExit(window);
     ASSERT_NE(-1, exit) << "the program did not end after its window was closed";
     ASSERT_TRUE(WIFEXITED(exit)) << "ended by signal " << (WIFSIGNALED(exit) ? WTERMSIG(exit) : 0);
     EXPECT_EQ(0, WEXITSTATUS(exit));
+}
+
+// An update server that takes the connection and never answers keeps the
+// start-up check running for its whole timeout: a close meanwhile is refused
+// with a warning, and taken once the check has ended.
+TEST_F(ProgramRunTest, ACloseDuringTheUpdateCheckIsRefusedAndTakenOnceItEnds)
+{
+    const int server = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_LE(0, server);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(0, bind(server, reinterpret_cast<sockaddr *>(&address), sizeof address));
+    ASSERT_EQ(0, listen(server, 4));
+    ASSERT_EQ(0, getsockname(server, reinterpret_cast<sockaddr *>(&address), &length));
+    const std::string home = dir.file("home");
+    std::filesystem::create_directories(home);
+    write_bytes(home + "/.Corvane", "[UpdateServer]\nHost=127.0.0.1\nPort=" + std::to_string(ntohs(address.sin_port)) +
+                                        "\nTimeout=3\n");
+    Start(home);
+    const Window window = WaitForWindow();
+    ASSERT_NE(0u, window) << "no main window; exit status " << status;
+    const int exit = CloseAndWaitForExit(window);
+    close(server);
+    ASSERT_NE(-1, exit) << "the program did not end after its window was closed";
+    ASSERT_TRUE(WIFEXITED(exit)) << "ended by signal " << (WIFSIGNALED(exit) ? WTERMSIG(exit) : 0);
+    EXPECT_EQ(0, WEXITSTATUS(exit));
+    EXPECT_LE(1, refusals) << "the close was taken while the update check still waited for its server";
 }
 
 // What a user gets from `cmake --install build --prefix DIR`: DIR/bin/corvane
@@ -238,9 +309,7 @@ TEST_F(ProgramRunTest, AnInstalledCopyStartsWithItsIconsManualAndTileReader)
     Start(home, (prefix / "bin/corvane").string());
     const Window window = WaitForWindow();
     ASSERT_NE(0u, window) << "no main window; exit status " << status << "\n" << read_bytes(errors());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    RequestClose(display, window);
-    const int exit = WaitForExit();
+    const int exit = CloseAndWaitForExit(window);
     ASSERT_NE(-1, exit) << "the installed program did not end after its window was closed";
     ASSERT_TRUE(WIFEXITED(exit)) << "ended by signal " << (WIFSIGNALED(exit) ? WTERMSIG(exit) : 0);
     EXPECT_EQ(0, WEXITSTATUS(exit)) << read_bytes(errors());
