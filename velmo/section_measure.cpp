@@ -68,14 +68,23 @@ bool nearest_measured_height(section_t *section, float u, double *v)
     return nearest_height(section, section->measurements, u, v);
 }
 
+// A float of this size or more steps by more than a millimetre.
+const float COARSER_THAN_MILLIMETRES = 16384.0f;
+
 // The value a float was entered as: the shortest decimal that it is the
 // float of (100.1, not 100.09999847), so that a height typed or picked to
-// the millimetre reaches the files as that height.
+// the millimetre reaches the files as that height.  Where a float steps by
+// more than a millimetre (a chainage past 16 km) no millimetre survived in
+// it, and its shortest decimal may lie a whole step from what was clicked
+// (120023.45 for a click at 120023.456): the float's own value is taken
+// instead, to its nearest millimetre.
 double entered(float value)
 {
+    double wide = value;
+    if (std::fabs(value) >= COARSER_THAN_MILLIMETRES)
+        return std::isfinite(wide) ? std::round(wide * 1000.0) / 1000.0 : wide;
     char text[32];
     auto written = std::to_chars(text, text + sizeof text, value);
-    double wide = value;
     std::from_chars(text, written.ptr, wide);
     return wide;
 }

@@ -83,4 +83,43 @@ TEST(SectionChainage, FilesGiveChainagesToTheHalfMillimetreAtAnyDistance)
     }
 }
 
+// A Shift-click in the section view reaches the engine as the view's float:
+// far along the road that float steps by up to 7.8 mm, and the measurement
+// may lie no farther from the click than the float does, plus the
+// millimetre it is rounded to.  Nearer than 16 km the click keeps its
+// millimetre.
+TEST(SectionChainage, AClickFarAlongTheRoadLiesNoFartherFromItThanItsFloat)
+{
+    struct Case {
+        double start, clicked;
+    };
+    const Case cases[] = {{0.0, 23.456},          {0.0, 61.0005},          {16400.0, 16423.456},
+                          {16400.0, 16461.0015}, {120000.0, 120023.456}, {120000.0, 120061.0015},
+                          {120000.0, 120047.9999}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.clicked);
+        Project p(CorridorFiles::starting_at(c.start));
+        const double range[2] = {c.start + 10, c.start + 90};
+        ASSERT_EQ(wks_generate_road_longitude_sections(p.wks, p.road, 1, range, 1.0), 1);
+        section_t *s = item<section_t>(p.wks->longitude_sections, 0);
+        for (double clicked : {c.clicked, c.start + 80.0}) {
+            velmo_point_t click{};
+            click.u = float(clicked);
+            click.v = 100.25f;
+            ASSERT_NE(section_create_meas(s, &click, 0), nullptr);
+        }
+        TempDir dir;
+        const std::string dmx = dir.file("profile.DMX");
+        int options[3] = {1, 0, 0};
+        ASSERT_NE(wks_export_longitude_sections(p.wks, dmx.c_str(), options), 0);
+        double station = 0, height = 0;
+        const std::string text = read_bytes(dmx);
+        ASSERT_EQ(std::sscanf(text.c_str() + text.find('\n') + 1, "%lf %lf", &station, &height), 2) << text;
+        const float view = float(c.clicked);
+        const double float_step = double(std::nextafter(view, HUGE_VALF)) - double(view);
+        const double allowed = float_step > 0.001 ? float_step / 2 + 0.0005 : 0.0005;
+        EXPECT_LE(std::fabs(station - c.clicked), allowed + 1e-9) << "written " << station;
+    }
+}
+
 } // namespace
