@@ -3,6 +3,7 @@
 #include "velmo.h"
 
 #include "c_notation.h"
+#include "fixed_decimals.h"
 #include "section_plane.h"
 #include "section_state.h"
 #include "workspace_state.h"
@@ -54,39 +55,50 @@ using Chain = std::vector<PlanePoint>;
 // ---- export -----------------------------------------------------------------
 
 // What the drawing shows, copied out of the section so no lock is held while
-// the file is written.
+// the file is written, and the magnitude of the world coordinates it was
+// computed from.
 struct Drawing {
     Chain points;
     Chain ground;
     Chain design;
+    double magnitude = 0;
 };
+
+double magnitude_with_world(double magnitude, double x, double y, double z)
+{
+    for (double c : {x, y, z})
+        magnitude = magnitude_with(magnitude, c);
+    return magnitude;
+}
 
 // The records' u and v from their world positions: the float u and v the
 // view draws cannot carry a chainage past 16 km, nor a height entered to
 // the tenth of a millimetre.
-void add_plane_point(const SectionPlane &plane, const velmo_point_t &p, Chain *chain)
+void add_plane_point(const SectionPlane &plane, const velmo_point_t &p, Chain *chain, double *magnitude)
 {
     const PlanePoint exact = plane.at(p);
-    if (std::isfinite(exact.u) && std::isfinite(exact.v))
-        chain->push_back(exact);
+    if (!std::isfinite(exact.u) || !std::isfinite(exact.v))
+        return;
+    chain->push_back(exact);
+    *magnitude = magnitude_with_world(*magnitude, p.x, p.y, p.z);
 }
 
-Chain plane_points(const SectionPlane &plane, const Array *list)
+Chain plane_points(const SectionPlane &plane, const Array *list, double *magnitude)
 {
     Chain chain;
     for (size_t i = 0; list && i < array_size(list); i++) {
         void *item = nullptr;
         if (array_get_at(list, i, &item) == CC_OK && item)
-            add_plane_point(plane, *static_cast<const velmo_point_t *>(item), &chain);
+            add_plane_point(plane, *static_cast<const velmo_point_t *>(item), &chain, magnitude);
     }
     return chain;
 }
 
-Chain plane_points(const SectionPlane &plane, const std::vector<velmo_point_t> &points)
+Chain plane_points(const SectionPlane &plane, const std::vector<velmo_point_t> &points, double *magnitude)
 {
     Chain chain;
     for (const velmo_point_t &p : points)
-        add_plane_point(plane, p, &chain);
+        add_plane_point(plane, p, &chain, magnitude);
     return chain;
 }
 
@@ -95,13 +107,16 @@ Chain plane_points(const SectionPlane &plane, const std::vector<velmo_point_t> &
 Drawing section_drawing(wks_t *wks, section_t *section)
 {
     Drawing drawing;
+    drawing.magnitude = magnitude_with_world(0, section->center[0], section->center[1], section->center[2]);
     for (const GroundPoint &p : section_ground_line(wks, section, true))
-        if (std::isfinite(p.u) && std::isfinite(p.v))
+        if (std::isfinite(p.u) && std::isfinite(p.v)) {
             drawing.ground.push_back({p.u, p.v});
+            drawing.magnitude = magnitude_with_world(drawing.magnitude, p.x, p.y, p.z);
+        }
     const SectionPlane plane(section);
-    drawing.points = plane_points(plane, section_current_points(wks, section));
+    drawing.points = plane_points(plane, section_current_points(wks, section), &drawing.magnitude);
     std::lock_guard<std::mutex> guard(section->state->lock);
-    drawing.design = plane_points(plane, section->red_line);
+    drawing.design = plane_points(plane, section->red_line, &drawing.magnitude);
     return drawing;
 }
 
@@ -149,27 +164,35 @@ void write_polyline(DL_Dxf &dxf, DL_WriterA &out, const Chain &chain, const char
     dxf.writePolylineEnd(out);
 }
 
+// The drawing's numbers are written to the micrometre.
+const int MICROMETRES = 6;
+
 // The library prints a real with sixteen decimals, so a height measured as
 // 100.1 reads "100.0999999999999943", and a chainage computed back from the
-// world "40023.4560000002093147".  Ours prints it to the micrometre, as the
-// DMX files do, without trailing zeros: "100.1", "40023.456".
+// world "40023.4560000002093147".  Ours prints it to the micrometre, rounded
+// as the DMX files round it, without trailing zeros: "100.1", "40023.456".
 class MicrometreWriter : public DL_WriterA {
 public:
-    using DL_WriterA::DL_WriterA;
+    // magnitude: of the world coordinates the drawing's numbers come from.
+    MicrometreWriter(const char *path, DL_Codes::version version, double magnitude)
+        : DL_WriterA(path, version), magnitude_(magnitude)
+    {
+    }
 
     void dxfReal(int gc, double value) const override
     {
-        char text[400]; // the largest double has 309 digits before the point
-        auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
-        if (error != std::errc() || !std::isfinite(value)) {
+        if (!std::isfinite(value)) {
             DL_WriterA::dxfReal(gc, value);
             return;
         }
-        while (end[-1] == '0' && end[-2] != '.')
-            end--;
-        std::string number(text, end);
-        dxfString(gc, number == "-0.0" ? "0.0" : number);
+        std::string number = fixed_decimals(value, MICROMETRES, magnitude_);
+        while (number.back() == '0' && number[number.size() - 2] != '.')
+            number.pop_back();
+        dxfString(gc, number);
     }
+
+private:
+    double magnitude_;
 };
 
 void write_drawing(const Drawing &drawing, const std::string &path)
@@ -179,7 +202,7 @@ void write_drawing(const Drawing &drawing, const std::string &path)
     // can; the file is then written afresh by our writer.
     if (!std::unique_ptr<DL_WriterA>(dxf.out(path.c_str(), DXF_VERSION)))
         return;
-    auto out = std::make_unique<MicrometreWriter>(path.c_str(), DXF_VERSION);
+    auto out = std::make_unique<MicrometreWriter>(path.c_str(), DXF_VERSION, drawing.magnitude);
     if (out->openFailed())
         return;
     write_tables(dxf, *out);

@@ -4,6 +4,7 @@
 #include "velmo.h"
 
 #include "c_notation.h"
+#include "fixed_decimals.h"
 #include "section_state.h"
 #include "workspace_state.h"
 
@@ -31,10 +32,12 @@ const char DMX_HEADER[] = "HINTCAD5.83_DMX_SHUJU\r\n";
 const double CENTRE_ON_ROAD = 0.01;
 const double TANGENT_ALONG_NORMAL = 0.99;
 
-// One section's ground line and the station it is filed under.
+// One section's ground line and the station it is filed under, with the
+// magnitude of the world coordinates both were computed from.
 struct Station {
     double station;
     std::vector<GroundPoint> line;
+    double magnitude;
 };
 
 // One file of an export: written aside first, then put in place.
@@ -54,15 +57,22 @@ void append_format(std::string &out, const char *format, ...)
         out.append(buffer, std::min<size_t>(size_t(n), sizeof buffer - 1));
 }
 
-// Millimetres, the resolution of every number in the files.  Half a
+// Millimetres, the resolution of the files' distances, heights and
+// stations; their elevations are written to the micrometre.  Half a
 // millimetre rounds away from zero whatever the last bits of the arithmetic
 // say: the centre stake between two millimetre heights lies on one, and
 // every height of its station then differs from it by a half.
-long long millimetres(double metres)
+const int MILLIMETRES = 3;
+const int MICROMETRES = 6;
+
+long long millimetres(double metres, double magnitude)
 {
-    const double tie_slack = 1e-6; // mm: far below any survey, far above rounding noise
-    const double mm = metres * 1000.0;
-    return std::llround(mm + std::copysign(tie_slack, mm));
+    return decimal_units(metres, MILLIMETRES, magnitude);
+}
+
+std::string in_millimetres(double metres, double magnitude)
+{
+    return fixed_decimals(metres, MILLIMETRES, magnitude);
 }
 
 template <typename T>
@@ -87,6 +97,19 @@ std::vector<GroundPoint> ground_line(wks_t *wks, section_t *section, bool automa
     if (!section || !section->state)
         return {};
     return finite_points(section_ground_line(wks, section, automatic));
+}
+
+// Offsets, chainages and heights are computed from the section's centre and
+// the points' world coordinates, and carry the noise of doubles that large.
+double world_magnitude(const section_t *section, const std::vector<GroundPoint> &line)
+{
+    double magnitude = 0;
+    for (double c : section->center)
+        magnitude = magnitude_with(magnitude, c);
+    for (const GroundPoint &p : line)
+        for (double c : {p.x, p.y, p.z})
+            magnitude = magnitude_with(magnitude, c);
+    return magnitude;
 }
 
 // ---- files ------------------------------------------------------------------
@@ -167,13 +190,13 @@ std::string dmx_beside(const std::string &path)
 // Each pair is the difference of the rounded distances and heights from the
 // stake, so summing the pairs gives every point back to the millimetre
 // however many points the side has.
-void append_side(std::string &out, const std::vector<GroundPoint> &side, double centre_z)
+void append_side(std::string &out, const std::vector<GroundPoint> &side, double centre_z, double magnitude)
 {
     append_format(out, "%zu", side.size());
     long long distance = 0, height = 0;
     for (const GroundPoint &p : side) {
-        long long d = millimetres(std::fabs(p.u)), h = millimetres(p.v - centre_z);
-        append_format(out, "\t%.3f\t%.3f", double(d - distance) / 1000.0, double(h - height) / 1000.0);
+        long long d = millimetres(std::fabs(p.u), magnitude), h = millimetres(p.v - centre_z, magnitude);
+        out += "\t" + units_text(d - distance, MILLIMETRES) + "\t" + units_text(h - height, MILLIMETRES);
         distance = d;
         height = h;
     }
@@ -185,16 +208,16 @@ void append_hdm_station(std::string &out, const Station &s)
     double centre_z = ground_height_at(s.line, 0.0);
     std::vector<GroundPoint> left, right;
     for (const GroundPoint &p : s.line) {
-        long long offset = millimetres(p.u);
+        long long offset = millimetres(p.u, s.magnitude);
         if (offset < 0)
             left.push_back(p);
         else if (offset > 0)
             right.push_back(p);
     }
     std::reverse(left.begin(), left.end());
-    append_format(out, "%.3f\r\n", s.station);
-    append_side(out, left, centre_z);
-    append_side(out, right, centre_z);
+    out += in_millimetres(s.station, s.magnitude) + "\r\n";
+    append_side(out, left, centre_z, s.magnitude);
+    append_side(out, right, centre_z, s.magnitude);
 }
 
 std::string hdm_text(const std::vector<Station> &stations)
@@ -208,13 +231,14 @@ std::string hdm_text(const std::vector<Station> &stations)
 // Appends a DMX line unless its station does not lie beyond the last one:
 // the file's stations must increase.  The station is the millimetre it is
 // ordered by.
-void append_dmx_line(std::string &out, long long *last_station, double station, double elevation)
+void append_dmx_line(std::string &out, long long *last_station, double station, double elevation, double magnitude)
 {
-    long long key = millimetres(station);
+    long long key = millimetres(station, magnitude);
     if (*last_station != LLONG_MIN && key <= *last_station)
         return;
     *last_station = key;
-    append_format(out, "%12.3f\t%10.6f\r\n", double(key) / 1000.0, elevation);
+    append_format(out, "%12s\t%10s\r\n", in_millimetres(station, magnitude).c_str(),
+                  fixed_decimals(elevation, MICROMETRES, magnitude).c_str());
 }
 
 std::string centre_dmx_text(const std::vector<Station> &stations)
@@ -222,7 +246,7 @@ std::string centre_dmx_text(const std::vector<Station> &stations)
     std::string out = DMX_HEADER;
     long long last = LLONG_MIN;
     for (const Station &s : stations)
-        append_dmx_line(out, &last, s.station, ground_height_at(s.line, 0.0));
+        append_dmx_line(out, &last, s.station, ground_height_at(s.line, 0.0), s.magnitude);
     return out;
 }
 
@@ -236,7 +260,7 @@ std::string profile_dmx_text(std::vector<Station> sections)
     long long last = LLONG_MIN;
     for (const Station &s : sections)
         for (const GroundPoint &p : s.line)
-            append_dmx_line(out, &last, p.u, p.v);
+            append_dmx_line(out, &last, p.u, p.v, s.magnitude);
     return out;
 }
 
@@ -302,8 +326,10 @@ std::vector<Station> latitude_stations(wks_t *wks, bool automatic)
         if (!section || section->type != SECTION_LATITUDE || !latitude_chainage(wks, section, &chainage))
             continue;
         std::vector<GroundPoint> line = ground_line(wks, section, automatic);
-        if (!line.empty())
-            stations.push_back({chainage, std::move(line)});
+        if (!line.empty()) {
+            const double magnitude = world_magnitude(section, line);
+            stations.push_back({chainage, std::move(line), magnitude});
+        }
     }
     std::stable_sort(stations.begin(), stations.end(),
                      [](const Station &a, const Station &b) { return a.station < b.station; });
@@ -321,8 +347,10 @@ std::vector<Station> custom_stations(wks_t *wks, bool automatic)
         if (!section || section->type != SECTION_CUSTOM)
             continue;
         std::vector<GroundPoint> line = ground_line(wks, section, automatic);
-        if (!line.empty())
-            stations.push_back({double(i + 1), std::move(line)});
+        if (!line.empty()) {
+            const double magnitude = world_magnitude(section, line);
+            stations.push_back({double(i + 1), std::move(line), magnitude});
+        }
     }
     return stations;
 }
@@ -335,8 +363,10 @@ std::vector<Station> longitude_profiles(wks_t *wks, bool automatic)
         if (!section || section->type != SECTION_LONGITUDE)
             continue;
         std::vector<GroundPoint> line = ground_line(wks, section, automatic);
-        if (!line.empty())
-            profiles.push_back({0.0, std::move(line)});
+        if (!line.empty()) {
+            const double magnitude = world_magnitude(section, line);
+            profiles.push_back({0.0, std::move(line), magnitude});
+        }
     }
     return profiles;
 }
@@ -427,10 +457,12 @@ int section_export_dat(wks_t *wks, section_t *section, const char *path, int /*f
     std::vector<GroundPoint> line = ground_line(wks, section, true);
     if (line.empty())
         return section_file_failure(section, "The section has no ground line to export.");
+    const double magnitude = world_magnitude(section, line);
     std::string text;
     int number = 1;
     for (const GroundPoint &p : line)
-        append_format(text, "%d,,%.3f,%.3f,%.3f\r\n", number++, p.x, p.y, p.z);
+        text += std::to_string(number++) + ",," + in_millimetres(p.x, magnitude) + "," +
+                in_millimetres(p.y, magnitude) + "," + in_millimetres(p.z, magnitude) + "\r\n";
     if (!write_part(path, text))
         return section_file_failure(section, cannot_write(path, errno));
     std::string part = std::string(path) + ".part";

@@ -881,6 +881,8 @@ TEST(SectionFiles, FilesGiveHeightsAsTheyWereEnteredNotAsTheirFloats)
         },
     };
     const char *const entry_names[] = {"clicked", "picked"};
+    // To the millimetre, half of one rounds away from zero whatever its double.
+    const std::map<double, std::string> in_millimetres = {{100.1, "100.100"}, {99.9815, "99.982"}, {57.3, "57.300"}};
     for (double height : {100.1, 99.9815, 57.3}) {
         for (size_t e = 0; e < 2; e++) {
             SCOPED_TRACE(std::string(entry_names[e]) + " " + std::to_string(height));
@@ -910,7 +912,7 @@ TEST(SectionFiles, FilesGiveHeightsAsTheyWereEnteredNotAsTheirFloats)
             EXPECT_EQ(profile[1], text_of("%12.3f\t%10.6f", 1020.5, height));
             EXPECT_EQ(profile[2], text_of("%12.3f\t%10.6f", 1060.25, height));
             ASSERT_NE(section_export_dat(w.wks, latitude, dir.file("a.dat").c_str(), 1), 0);
-            EXPECT_EQ(fields(crlf_lines(read_bytes(dir.file("a.dat")))[0], ',')[4], text_of("%.3f", height, 0));
+            EXPECT_EQ(fields(crlf_lines(read_bytes(dir.file("a.dat")))[0], ',')[4], in_millimetres.at(height));
 
             ASSERT_NE(section_export_dxf(w.wks, latitude, dir.file("a.dxf").c_str(), 0), 0);
             std::vector<std::string> numbers = ezdxf_coordinates(dir.file("a.dxf"));
