@@ -310,6 +310,56 @@ bool design_entity(const std::string &name)
     return std::any_of(std::begin(names), std::end(names), [&](const char *n) { return name == n; });
 }
 
+// The length of the UTF-8 character at text[at], or 0 when none starts
+// there (a stray byte, an overlong form, a surrogate, a cut character).
+size_t utf8_length(const std::string &text, size_t at)
+{
+    const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    const unsigned first = byte(at);
+    if (first < 0x80)
+        return 1;
+    const size_t length = first < 0xC2 ? 0 : first < 0xE0 ? 2 : first < 0xF0 ? 3 : first < 0xF5 ? 4 : 0;
+    // The second byte's range where the first alone does not settle it.
+    const unsigned low = first == 0xE0 ? 0xA0 : first == 0xF0 ? 0x90 : 0x80;
+    const unsigned high = first == 0xED ? 0x9F : first == 0xF4 ? 0x8F : 0xBF;
+    for (size_t i = 1; i < length; i++) {
+        const unsigned b = byte(at + i);
+        if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF))
+            return 0;
+    }
+    return length;
+}
+
+bool utf8_text(const std::string &text)
+{
+    for (size_t at = 0, length = 0; at < text.size(); at += length)
+        if ((length = utf8_length(text, at)) == 0)
+            return false;
+    return true;
+}
+
+// Text of the file quoted in a message, at most most characters of it, in
+// UTF-8 the program can show: one byte that is not UTF-8 would blank the
+// whole message in its window.  A text that is not UTF-8 is read as
+// Latin-1, as drawings written in a Western code page are; control
+// characters show as "?".
+std::string quoted_text(const std::string &text, size_t most)
+{
+    const bool utf8 = utf8_text(text);
+    std::string quoted;
+    for (size_t at = 0, length = 0, count = 0; at < text.size() && count < most; at += length, count++) {
+        const auto first = static_cast<unsigned char>(text[at]);
+        length = utf8 ? utf8_length(text, at) : 1;
+        if (first < 0x20 || first == 0x7F || (!utf8 && first >= 0x80 && first < 0xA0))
+            quoted += '?';
+        else if (!utf8 && first >= 0x80)
+            quoted += {char(0xC0 | first >> 6), char(0x80 | (first & 0x3F))};
+        else
+            quoted.append(text, at, length);
+    }
+    return quoted;
+}
+
 std::string at_line(long long number)
 {
     return "line " + std::to_string(number);
@@ -456,14 +506,14 @@ private:
         double coordinate = 0;
         if (sizing_count(entity_, code)) {
             if (!plain_count(value, &number))
-                return "It is damaged: the count \"" + value.substr(0, 40) + "\" on " + at_line(line) +
+                return "It is damaged: the count \"" + quoted_text(value, 40) + "\" on " + at_line(line) +
                        " is not a whole number.";
             if (number > largest_)
                 return "It is damaged: " + at_line(line) + " claims " + value +
                        " items, more than a file of its size holds.";
         }
         if (coordinate_code(code) && !finite_number(value, &coordinate))
-            return "It is damaged: the coordinate \"" + value.substr(0, 40) + "\" on " + at_line(line) +
+            return "It is damaged: the coordinate \"" + quoted_text(value, 40) + "\" on " + at_line(line) +
                    " is not a finite number.";
         if (handed && value.size() > kReaderLine)
             return "It is damaged: " + at_line(line) + " is longer than " + std::to_string(kReaderLine) +

@@ -653,6 +653,13 @@ TEST(SectionFiles, DxfImportOfBrokenFilesKeepsTheRedLine)
     broken["count with letters.dxf"] =
         entities + lwpolyline("LWPOLYLINE", "DESIGN", "2") + lwpolyline("LWPOLYLINE", "DESIGN", "600000000x") + close;
     broken["signed count.dxf"] = entities + lwpolyline("LWPOLYLINE", "DESIGN", "-2") + close;
+    // A text of the file quoted in the message is shown in UTF-8, whole: a
+    // byte that is not UTF-8 would blank the program's message box.
+    std::string accents;
+    for (int i = 0; i < 30; i++)
+        accents += "\xC3\xA9";
+    broken["latin-1 count.dxf"] = entities + lwpolyline("LWPOLYLINE", "DESIGN", "2\xE9") + close;
+    broken["accented count.dxf"] = entities + lwpolyline("LWPOLYLINE", "DESIGN", "x" + accents) + close;
     broken["nul in a name.dxf"] = entities + lwpolyline(std::string("LWPOLYLINE\0x", 12), "DESIGN", "2") + close;
     broken["nul in a code.dxf"] = entities + lwpolyline("LWPOLYLINE", "DESIGN", "2") + std::string(" 10\0 7\n", 8) +
                                   "5\n" + close;
@@ -672,6 +679,8 @@ TEST(SectionFiles, DxfImportOfBrokenFilesKeepsTheRedLine)
         {"many.dxf", "more than 100000 line vertices"},
         {"count with letters.dxf", "the count \"600000000x\" on line"},
         {"signed count.dxf", "the count \"-2\" on line"},
+        {"latin-1 count.dxf", "the count \"2\xC3\xA9\" on line"},
+        {"accented count.dxf", "the count \"x" + accents + "\" on line"},
         {"nul in a name.dxf", "holds a NUL byte"},
         {"nul in a code.dxf", "holds a NUL byte"},
         {"long layer.dxf", "is longer than 1000 bytes"},
