@@ -1019,6 +1019,28 @@ std::vector<velmo_point_t> section_current_points(wks_t *wks, section_t *section
     return points;
 }
 
+void section_tile_heights(const wks_t *wks, section_t *section, double range[2])
+{
+    SectionRanges ranges;
+    ranges_of(section, &ranges);
+    const Slab slab(section, ranges);
+    for (size_t i = 0; wks && !slab.empty() && i < array_size(wks->clouds); i++) {
+        void *item = nullptr;
+        if (array_get_at(wks->clouds, i, &item) != CC_OK || !item)
+            continue;
+        const auto *cloud = static_cast<const velmo_t *>(item);
+        // A task may be opening the cloud: its tiles are whole once their
+        // table is published.
+        if (!__atomic_load_n(&cloud->tiles, __ATOMIC_ACQUIRE) || !cloud->state)
+            continue;
+        for (const tile_t &tile : cloud->state->tiles)
+            if (tile.point_count > 0 && slab.meets(tile.box)) {
+                range[0] = std::fmin(range[0], tile.box[2]);
+                range[1] = std::fmax(range[1], tile.box[5]);
+            }
+    }
+}
+
 } // namespace velmo
 
 using namespace velmo;

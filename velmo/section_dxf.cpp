@@ -333,6 +333,56 @@ bool design_entity(const std::string &name)
     return std::any_of(std::begin(names), std::end(names), [&](const char *n) { return name == n; });
 }
 
+// The length of the UTF-8 character at text[at], or 0 when none starts
+// there (a stray byte, an overlong form, a surrogate, a cut character).
+size_t utf8_length(const std::string &text, size_t at)
+{
+    const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    const unsigned first = byte(at);
+    if (first < 0x80)
+        return 1;
+    const size_t length = first < 0xC2 ? 0 : first < 0xE0 ? 2 : first < 0xF0 ? 3 : first < 0xF5 ? 4 : 0;
+    // The second byte's range where the first alone does not settle it.
+    const unsigned low = first == 0xE0 ? 0xA0 : first == 0xF0 ? 0x90 : 0x80;
+    const unsigned high = first == 0xED ? 0x9F : first == 0xF4 ? 0x8F : 0xBF;
+    for (size_t i = 1; i < length; i++) {
+        const unsigned b = byte(at + i);
+        if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF))
+            return 0;
+    }
+    return length;
+}
+
+bool utf8_text(const std::string &text)
+{
+    for (size_t at = 0, length = 0; at < text.size(); at += length)
+        if ((length = utf8_length(text, at)) == 0)
+            return false;
+    return true;
+}
+
+// Text of the file quoted in a message, at most most characters of it, in
+// UTF-8 the program can show: one byte that is not UTF-8 would blank the
+// whole message in its window.  A text that is not UTF-8 is read as
+// Latin-1, as drawings written in a Western code page are; control
+// characters show as "?".
+std::string quoted_text(const std::string &text, size_t most)
+{
+    const bool utf8 = utf8_text(text);
+    std::string quoted;
+    for (size_t at = 0, length = 0, count = 0; at < text.size() && count < most; at += length, count++) {
+        const auto first = static_cast<unsigned char>(text[at]);
+        length = utf8 ? utf8_length(text, at) : 1;
+        if (first < 0x20 || first == 0x7F || (!utf8 && first >= 0x80 && first < 0xA0))
+            quoted += '?';
+        else if (!utf8 && first >= 0x80)
+            quoted += {char(0xC0 | first >> 6), char(0x80 | (first & 0x3F))};
+        else
+            quoted.append(text, at, length);
+    }
+    return quoted;
+}
+
 std::string at_line(long long number)
 {
     return "line " + std::to_string(number);
@@ -381,11 +431,18 @@ public:
         ended_ = true;
     }
 
+    // The entity the reader is taking in now.  It takes an entity in when
+    // the pair that opens the next one reaches it, so this is the entity
+    // handed on before the latest: how an LWPOLYLINE is told from a
+    // POLYLINE, which the reader hands over alike.
+    const std::string &entity_taken_in() const { return taken_in_; }
+
 private:
     std::istream &in_;
     const long long largest_;
     const size_t most_vertices_;
     std::string code_line_, value_line_, entity_, damage_, fault_;
+    std::string handed_entity_, taken_in_;
     size_t vertices_ = 0, claimed_ = 0;
     long long line_ = 1;
     bool ended_ = false;
@@ -423,8 +480,13 @@ private:
                  std::to_string(most_vertices_) + " line vertices; a design line may have at most that many.");
             return false;
         }
-        if (handed && damage_.empty())
+        if (handed && damage_.empty()) {
             *text = std::to_string(code) + "\n" + plain_value(code, value) + "\n";
+            if (code == 0) {
+                taken_in_ = handed_entity_;
+                handed_entity_ = value;
+            }
+        }
         return true;
     }
 
@@ -479,14 +541,14 @@ private:
         double coordinate = 0;
         if (sizing_count(entity_, code)) {
             if (!plain_count(value, &number))
-                return "It is damaged: the count \"" + value.substr(0, 40) + "\" on " + at_line(line) +
+                return "It is damaged: the count \"" + quoted_text(value, 40) + "\" on " + at_line(line) +
                        " is not a whole number.";
             if (number > largest_)
                 return "It is damaged: " + at_line(line) + " claims " + value +
                        " items, more than a file of its size holds.";
         }
         if (coordinate_code(code) && !finite_number(value, &coordinate))
-            return "It is damaged: the coordinate \"" + value.substr(0, 40) + "\" on " + at_line(line) +
+            return "It is damaged: the coordinate \"" + quoted_text(value, 40) + "\" on " + at_line(line) +
                    " is not a finite number.";
         if (handed && value.size() > kReaderLine)
             return "It is damaged: " + at_line(line) + " is longer than " + std::to_string(kReaderLine) +
@@ -567,16 +629,23 @@ bool same_layer(const std::string &a, const char *b)
            });
 }
 
-// A line of the drawing, and whether it was drawn on the design layer.
+// A line of the drawing, whether it was drawn on the design layer, and
+// what the surveyor finds it by in the drawing: its entity, its handle (0
+// when the file gives none the reader can hold) and its layer.
 struct Piece {
     bool design;
     Chain chain;
+    const char *kind;
+    int handle;
+    std::string layer;
 };
 
 // Collects LINE, LWPOLYLINE and POLYLINE entities of the model space; blocks,
 // paper space and polygon meshes are not part of a design line.
 class DesignReader : public DL_CreationAdapter {
 public:
+    explicit DesignReader(const DxfPairs &pairs) : pairs_(pairs) {}
+
     std::vector<Piece> pieces;
     // A line reached farther from the section than any section reaches.
     bool too_far = false;
@@ -597,7 +666,7 @@ public:
         polyline_open_ = false;
         if (!wanted())
             return;
-        Piece piece{on_design_layer(), {}};
+        Piece piece = new_piece("LINE");
         add_point(piece.chain, data.x1, data.y1);
         add_point(piece.chain, data.x2, data.y2);
         pieces.push_back(std::move(piece));
@@ -610,7 +679,7 @@ public:
         polyline_open_ = wanted() && !(data.flags & mesh);
         polyline_closed_ = data.flags & 1;
         if (polyline_open_)
-            pieces.push_back({on_design_layer(), {}});
+            pieces.push_back(new_piece(pairs_.entity_taken_in() == "LWPOLYLINE" ? "LWPOLYLINE" : "POLYLINE"));
     }
 
     void addVertex(const DL_VertexData &data) override
@@ -625,12 +694,19 @@ public:
     void finish() { close_polyline(); }
 
 private:
+    const DxfPairs &pairs_;
     bool in_block_ = false;
     bool polyline_open_ = false;
     bool polyline_closed_ = false;
 
     bool wanted() { return !in_block_ && !getAttributes().isInPaperSpace(); }
-    bool on_design_layer() { return same_layer(getAttributes().getLayer(), DESIGN_LAYER); }
+
+    Piece new_piece(const char *kind)
+    {
+        const DL_Attributes attributes = getAttributes();
+        return {same_layer(attributes.getLayer(), DESIGN_LAYER), {}, kind, std::max(attributes.getHandle(), 0),
+                attributes.getLayer()};
+    }
 
     void add_point(Chain &chain, double u, double v)
     {
@@ -650,14 +726,22 @@ private:
 
 // A drawing of ours carries the design on its own layer, beside the ground
 // and the points; any other drawing is taken whole.
-std::vector<Chain> design_chains(std::vector<Piece> pieces)
+std::vector<Piece> design_lines(std::vector<Piece> pieces)
 {
     bool has_design = std::any_of(pieces.begin(), pieces.end(),
                                   [](const Piece &p) { return p.design; });
-    std::vector<Chain> chains;
+    std::vector<Piece> lines;
     for (Piece &p : pieces)
         if (p.chain.size() >= 2 && (!has_design || p.design))
-            chains.push_back(std::move(p.chain));
+            lines.push_back(std::move(p));
+    return lines;
+}
+
+std::vector<Chain> chains_of(std::vector<Piece> lines)
+{
+    std::vector<Chain> chains;
+    for (Piece &line : lines)
+        chains.push_back(std::move(line.chain));
     return chains;
 }
 
@@ -730,7 +814,7 @@ private:
 };
 
 // The lines of a DXF file a design line is made of, or why there are none.
-std::string read_design(const std::string &path, std::vector<Chain> *chains)
+std::string read_design(const std::string &path, std::vector<Piece> *lines)
 {
     std::ifstream in;
     long long size = 0;
@@ -738,7 +822,7 @@ std::string read_design(const std::string &path, std::vector<Chain> *chains)
     if (!fault.empty())
         return fault;
     DxfPairs pairs(in, size, VELMO_DESIGN_LINE_MAX);
-    DesignReader reader;
+    DesignReader reader(pairs);
     bool taken = true;
     try {
         CheckedText text(pairs);
@@ -757,8 +841,8 @@ std::string read_design(const std::string &path, std::vector<Chain> *chains)
     if (reader.too_far)
         return "A line of the drawing lies farther than " + std::to_string(long(MEASUREMENT_LIMIT / 1000)) +
                " km from the section's centre; no section reaches that far.";
-    *chains = design_chains(std::move(reader.pieces));
-    if (chains->empty())
+    *lines = design_lines(std::move(reader.pieces));
+    if (lines->empty())
         return "The drawing holds no line of two or more points in its model space.";
     return "";
 }
@@ -772,8 +856,8 @@ const double REACH_MARGIN = 100.0;
 
 // Where a design line of the section may lie: its width range, and the
 // heights it is known to span, each widened by REACH_MARGIN on both sides.
-// A section that knows no heights (no points, measurements or ground line,
-// in a workspace without clouds) has its offsets judged alone.
+// A section that knows no heights (no measurements, in a workspace without
+// clouds) has its offsets judged alone.
 struct Reach {
     double u[2];
     double v[2];
@@ -797,20 +881,11 @@ void add_heights(const Array *list, double range[2])
     }
 }
 
-// The heights the section holds: its points while it is shown, its
-// measurements, and the ground line last computed from points it did not
-// keep.  None is computed here: that would read every cloud, which a task
-// may be changing.
-void own_heights(section_t *section, double range[2])
+// The heights the surveyor measured on the section.
+void measured_heights(section_t *section, double range[2])
 {
     std::lock_guard<std::mutex> guard(section->state->lock);
-    add_heights(section->points, range);
     add_heights(section->measurements, range);
-    const velmo_section_state &state = *section->state;
-    if (state.auto_line_valid && state.auto_line_revision == state.revision)
-        for (const GroundPoint &p : state.auto_line)
-            if (std::isfinite(p.v))
-                widen_to(range, p.v);
 }
 
 // The heights of the workspace's clouds: a vertical section's v is world z.
@@ -828,6 +903,20 @@ void cloud_heights(const wks_t *wks, double range[2])
     }
 }
 
+// The heights a vertical section's design line is judged by: those of the
+// clouds' tiles its slab meets, and of its measurements.  Neither changes
+// when its points are computed or released, so a drawing gets the same
+// verdict whether the section is shown or not.  Nothing is read from the
+// clouds: a task may be changing them.
+void section_heights(section_t *section, double range[2])
+{
+    const wks_t *wks = section->state->workspace;
+    section_tile_heights(wks, section, range);
+    measured_heights(section, range);
+    if (!(range[0] <= range[1]))
+        cloud_heights(wks, range);
+}
+
 Reach section_reach(section_t *section)
 {
     Reach reach{{section->width_range[0], section->width_range[1]}, {NO_RANGE[0], NO_RANGE[1]}, true};
@@ -836,9 +925,7 @@ Reach section_reach(section_t *section)
         reach.v[0] = reach.u[0];
         reach.v[1] = reach.u[1];
     } else {
-        own_heights(section, reach.v);
-        if (!(reach.v[0] <= reach.v[1]))
-            cloud_heights(section->state->workspace, reach.v);
+        section_heights(section, reach.v);
         reach.heights_known = reach.v[0] <= reach.v[1];
     }
     for (double *range : {reach.u, reach.v}) {
@@ -895,26 +982,69 @@ std::pair<const char *, const char *> axis_words(const section_t *section)
     return {"offsets", "elevations"};
 }
 
-// Why the drawing is no design line of the section, or "" when one of its
-// lines comes within the section's reach.
-std::string out_of_reach(section_t *section, const std::vector<Chain> &chains)
+const char DRAWN_IN_PLANE[] = " A section's design line is drawn in offset and elevation in the section's own plane, not "
+                              "in map coordinates.";
+
+// Where lines lie, as "offsets ... m, elevations ... m".
+std::string where_text(const section_t *section, const std::vector<const Chain *> &chains)
 {
-    const Reach reach = section_reach(section);
-    if (std::any_of(chains.begin(), chains.end(), [&](const Chain &c) { return chain_within_reach(c, reach); }))
-        return "";
     double u[2] = {NO_RANGE[0], NO_RANGE[1]}, v[2] = {NO_RANGE[0], NO_RANGE[1]};
-    for (const Chain &chain : chains)
-        for (const PlanePoint &p : chain) {
+    for (const Chain *chain : chains)
+        for (const PlanePoint &p : *chain) {
             widen_to(u, p.u);
             widen_to(v, p.v);
         }
     const auto [u_word, v_word] = axis_words(section);
-    std::string window = span_text(u_word, reach.u);
-    window += reach.heights_known ? ", " + span_text(v_word, reach.v) : "; its heights are not known";
-    return "Its lines lie at " + span_text(u_word, u) + ", " + span_text(v_word, v) +
-           ", and none comes within reach of the section (" + window +
-           "). A section's design line is drawn in offset and elevation in the section's own plane, not in map "
-           "coordinates.";
+    return span_text(u_word, u) + ", " + span_text(v_word, v);
+}
+
+std::string reach_text(const section_t *section, const Reach &reach)
+{
+    const auto [u_word, v_word] = axis_words(section);
+    return span_text(u_word, reach.u) +
+           (reach.heights_known ? ", " + span_text(v_word, reach.v) : "; its heights are not known");
+}
+
+std::string point_text(const PlanePoint &p)
+{
+    return "(" + c_number_text(p.u, 3) + ", " + c_number_text(p.v, 3) + ")";
+}
+
+// A line as the surveyor finds it in the drawing.
+std::string line_text(const Piece &line)
+{
+    std::string text = std::string(line.kind) + " (";
+    if (line.handle > 0) {
+        char handle[16];
+        std::snprintf(handle, sizeof handle, "%X", unsigned(line.handle));
+        text += "handle " + std::string(handle) + ", ";
+    }
+    return text + "layer \"" + quoted_text(line.layer, 40) + "\") from " + point_text(line.chain.front()) + " to " +
+           point_text(line.chain.back());
+}
+
+// Why the drawing is no design line of the section, or "" when every one
+// of its lines comes within the section's reach.  A drawing wholly
+// elsewhere is told by where it lies; a stray line among lines within
+// reach (one left in map coordinates) by that line, so it can be found.
+std::string out_of_reach(section_t *section, const std::vector<Piece> &lines)
+{
+    const Reach reach = section_reach(section);
+    std::vector<const Chain *> strays;
+    const Piece *first_stray = nullptr;
+    for (const Piece &line : lines)
+        if (!chain_within_reach(line.chain, reach)) {
+            strays.push_back(&line.chain);
+            first_stray = first_stray ? first_stray : &line;
+        }
+    if (!first_stray)
+        return "";
+    if (strays.size() == lines.size())
+        return "Its lines lie at " + where_text(section, strays) +
+               ", and none comes within reach of the section (" + reach_text(section, reach) + ")." + DRAWN_IN_PLANE;
+    return "Its " + line_text(*first_stray) + " lies at " + where_text(section, {&first_stray->chain}) +
+           ", out of reach of the section (" + reach_text(section, reach) +
+           "); every line of a design line must come within it." + DRAWN_IN_PLANE;
 }
 
 Array *red_line_records(section_t *section, const Chain &line)
@@ -991,13 +1121,17 @@ int section_import_dxf(section_t *section, const char *path)
         return 0;
     if (!path_ok(path))
         return section_file_failure(section, path ? "The file's path is empty or too long." : "No file was given.");
-    std::vector<Chain> chains;
-    std::string fault = read_design(path, &chains);
-    if (fault.empty())
-        fault = out_of_reach(section, chains);
+    std::vector<Piece> lines;
+    std::string fault = read_design(path, &lines);
+    try {
+        if (fault.empty())
+            fault = out_of_reach(section, lines);
+    } catch (...) {
+        fault = "There is not enough memory to judge where it lies.";
+    }
     if (!fault.empty())
         return section_file_failure(section, "\"" + std::string(path) + "\" was not imported. " + fault);
-    Array *fresh = red_line_records(section, DesignLine(std::move(chains)).join());
+    Array *fresh = red_line_records(section, DesignLine(chains_of(std::move(lines))).join());
     if (!fresh)
         return section_file_failure(section, "Out of memory for the design line.");
     section->state->file_message.clear();

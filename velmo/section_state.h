@@ -117,6 +117,12 @@ std::vector<GroundPoint> section_automatic_line(const section_t *section,
 std::vector<GroundPoint> section_profile_line(wks_t *wks, const section_t *section, const SectionRanges &ranges,
                                               WorkerPool *workers);
 
+// Widens range to the heights (world z) of the clouds' tiles the section's
+// slab meets, from their boxes alone: nothing is read, and nothing of the
+// section's points counts, so it is the same whether they are computed or
+// not.  Leaves range as it was when the slab meets no tile.
+void section_tile_heights(const wks_t *wks, section_t *section, double range[2]);
+
 // World x, y, z of a point from its u, v, w in double precision (the frame
 // never changes, so this needs no lock).
 void section_world_point(const section_t *section, double u, double v, double w, double world[3]);

@@ -358,12 +358,16 @@ VELMO_API int section_export_dxf(wks_t *wks, section_t *section, const char *pat
 #define VELMO_DESIGN_LINE_MAX 100000
 /* 0 when the file is missing, is not a complete DXF file, holds a
  * coordinate that is not a finite number within a section's reach, holds no
- * line or more than VELMO_DESIGN_LINE_MAX line vertices, or none of its lines
- * passes within 100 m of the section: of its width range and of the heights
- * it knows (its points, measurements or ground line, else the heights of the
+ * line or more than VELMO_DESIGN_LINE_MAX line vertices, or one of the lines
+ * it takes passes nowhere within 100 m of the section, as a line in map
+ * coordinates does: of its width range and of the heights of the clouds'
+ * tiles its slab meets and of its measurements (else the heights of the
  * workspace's clouds; a section that knows none has its offsets judged
- * alone), as a drawing in map coordinates does.  The red line is then left
- * as it was and section_last_message says why, with where the drawing lies. */
+ * alone; a horizontal section's reach is its width range both ways).  Its
+ * points do not count: the verdict is the same whether they are computed or
+ * not.  The red line is then left as it was and section_last_message says
+ * why: where the drawing lies when none of its lines comes within reach,
+ * else the first line that does not (its entity, handle, layer and ends). */
 VELMO_API int section_import_dxf(section_t *section, const char *path);
 /* Why the last section_import_dxf, section_export_dxf or section_export_dat
  * on the section failed; "" after a success.  Also why the last

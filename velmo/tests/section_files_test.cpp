@@ -653,6 +653,13 @@ TEST(SectionFiles, DxfImportOfBrokenFilesKeepsTheRedLine)
     broken["count with letters.dxf"] =
         entities + lwpolyline("LWPOLYLINE", "DESIGN", "2") + lwpolyline("LWPOLYLINE", "DESIGN", "600000000x") + close;
     broken["signed count.dxf"] = entities + lwpolyline("LWPOLYLINE", "DESIGN", "-2") + close;
+    // A text of the file quoted in the message is shown in UTF-8, whole: a
+    // byte that is not UTF-8 would blank the program's message box.
+    std::string accents;
+    for (int i = 0; i < 30; i++)
+        accents += "\xC3\xA9";
+    broken["latin-1 count.dxf"] = entities + lwpolyline("LWPOLYLINE", "DESIGN", "2\xE9") + close;
+    broken["accented count.dxf"] = entities + lwpolyline("LWPOLYLINE", "DESIGN", "x" + accents) + close;
     broken["nul in a name.dxf"] = entities + lwpolyline(std::string("LWPOLYLINE\0x", 12), "DESIGN", "2") + close;
     broken["nul in a code.dxf"] = entities + lwpolyline("LWPOLYLINE", "DESIGN", "2") + std::string(" 10\0 7\n", 8) +
                                   "5\n" + close;
@@ -672,6 +679,8 @@ TEST(SectionFiles, DxfImportOfBrokenFilesKeepsTheRedLine)
         {"many.dxf", "more than 100000 line vertices"},
         {"count with letters.dxf", "the count \"600000000x\" on line"},
         {"signed count.dxf", "the count \"-2\" on line"},
+        {"latin-1 count.dxf", "the count \"2\xC3\xA9\" on line"},
+        {"accented count.dxf", "the count \"x" + accents + "\" on line"},
         {"nul in a name.dxf", "holds a NUL byte"},
         {"nul in a code.dxf", "holds a NUL byte"},
         {"long layer.dxf", "is longer than 1000 bytes"},
@@ -712,10 +721,10 @@ std::string line_drawing(const std::vector<std::array<double, 4>> &lines)
 }
 
 // A design line is drawn in the section's offset and elevation.  A drawing
-// none of whose lines passes within 100 m of the section's width range and
-// of the heights it knows (its points, else its measurements; not judged
-// when it knows none) is in another frame, as a map's coordinates are, and
-// is refused, saying where it lies.
+// with a line that passes nowhere within 100 m of the section's width range
+// and of the heights it knows (of its clouds' tiles and its measurements,
+// never of its points; not judged when it knows none) is in another frame,
+// as a map's coordinates are, and is refused, saying where it lies.
 TEST(SectionFiles, DxfImportRefusesADrawingOutOfTheSectionsReach)
 {
     TempDir dir;
@@ -725,6 +734,9 @@ TEST(SectionFiles, DxfImportRefusesADrawingOutOfTheSectionsReach)
     shown->width_range[1] = 15;
     for (int i = 0; i <= 30; i++)
         add_point(shown, shown->points, -15 + i, 98 + 9 * i / 30.0);
+    // Its heights, as its points do not give them.
+    add_point(shown, shown->measurements, -15, 98);
+    add_point(shown, shown->measurements, 15, 107);
     section_t *measured = w.add(w.wks->latitude_sections, SECTION_LATITUDE, "LK0+120.00", across(0, 20, 0));
     add_point(measured, measured->measurements, -10, 50);
     add_point(measured, measured->measurements, 10, 52);
@@ -744,6 +756,7 @@ TEST(SectionFiles, DxfImportRefusesADrawingOutOfTheSectionsReach)
         section_t *section;
         std::vector<std::array<double, 4>> lines;
         bool taken;
+        const char *says = "Its lines lie at ";
     } cases[] = {
         {"map coordinates", shown, {{500100, 4000060, 500140, 4000060}}, false},
         {"offset and elevation", shown, {{-7, 100.2, 7, 100.3}}, true},
@@ -754,7 +767,11 @@ TEST(SectionFiles, DxfImportRefusesADrawingOutOfTheSectionsReach)
         {"just over the height reach", shown, {{-5, 207.5, 5, 207.5}}, false},
         {"just below the lowest height reach", shown, {{-5, -2.5, 5, -2.5}}, false},
         {"passing outside a corner", shown, {{100, 250, 160, 190}}, false},
-        {"one line in reach among others far", shown, {{500100, 4000060, 500140, 4000060}, {-3, 99, 3, 99}}, true},
+        {"one line in reach beside one far",
+         shown,
+         {{500100, 4000060, 500140, 4000060}, {-3, 99, 3, 99}},
+         false,
+         "Its LINE (layer \"0\") from (500100.000, 4000060.000) to (500140.000, 4000060.000) lies at "},
         {"near its measurements", measured, {{-5, 151, 5, 151}}, true},
         {"above its measurements", measured, {{-5, 153, 5, 153}}, false},
         {"heights unknown, offsets near", bare, {{-5, 4000060, 5, 4000060}}, true},
@@ -776,7 +793,7 @@ TEST(SectionFiles, DxfImportRefusesADrawingOutOfTheSectionsReach)
             continue;
         }
         EXPECT_EQ(c.section->red_line, before) << c.name << ": the red line is kept";
-        EXPECT_EQ(message.rfind("\"" + path + "\" was not imported. Its lines lie at ", 0), 0u) << message;
+        EXPECT_EQ(message.rfind("\"" + path + "\" was not imported. " + c.says, 0), 0u) << message;
         EXPECT_NE(message.find("drawn in offset and elevation"), std::string::npos) << message;
     }
     write_bytes(dir.file("map.dxf"), line_drawing({{500100, 4000060, 500140, 4000060}}));
