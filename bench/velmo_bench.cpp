@@ -6,7 +6,8 @@
 // what a cp of it costs (the kernel copying the file into a new one on the
 // same file system), the tile store import on 1, 2, 4 and 8 threads (or on
 // T only) beside what 8 threads of plain arithmetic get done, the store's
-// opening, the decoding of a whole tile at level 3 and a thousand sections.
+// opening, the decoding of a whole tile at level 3, the scan of its classes
+// and a thousand sections.
 // Each import runs in a child process so that its peak resident memory is
 // its own.  --sections-only times the sections alone, on the project a
 // previous run of the same size left in PATH (built first when there is
@@ -16,6 +17,7 @@
 #include "velmo.h"
 
 #include <algorithm>
+#include <bitset>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -486,6 +488,22 @@ int main(int argc, char **argv)
     print("tile_decode_ms_per_100k", warm_ms * 100000 / tile.count);
     volatile double keep = checksum; // the decoding is not optimised away
     (void)keep;
+
+    // Whether a cloud holds ground classes is read from its store once, by
+    // the first section over it, and a cloud without any is read whole: as
+    // long as a scan for a class no point has.
+    const std::bitset<256> no_class;
+    bool holds = false;
+    double scan_ms = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        auto start = Clock::now();
+        if (!store->holds_class(no_class, &holds)) {
+            std::fprintf(stderr, "cannot read the tile store\n");
+            return 1;
+        }
+        scan_ms = std::min(scan_ms, seconds_since(start) * 1000);
+    }
+    print("class_scan_whole_ms", scan_ms);
     store.reset();
     if (!o.sections)
         return 0;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -214,6 +215,29 @@ std::string cloud_store_unreadable(const velmo_t *cloud)
     if (!state->store_lost.exchange(true))
         set_cloud_message(const_cast<velmo_t *>(cloud), lost);
     return lost;
+}
+
+// The scan runs once per store, by the first section that reads the cloud;
+// the sections computed meanwhile on other threads wait for it.
+bool cloud_classified(const velmo_t *cloud, bool *classified)
+{
+    velmo_cloud_state &state = *cloud->state;
+    const TileStore *store = state.store.get();
+    if (!store)
+        return false;
+    if (state.ground_scanned.load(std::memory_order_acquire) != store) {
+        std::lock_guard<std::mutex> guard(state.ground_lock);
+        if (state.ground_scanned.load(std::memory_order_relaxed) != store) {
+            std::bitset<256> ground;
+            for (int c = 0; c < 256; c++)
+                ground[size_t(c)] = is_ground_class(uint8_t(c));
+            if (!store->unchanged() || !store->holds_class(ground, &state.holds_ground))
+                return false;
+            state.ground_scanned.store(store, std::memory_order_release);
+        }
+    }
+    *classified = state.holds_ground;
+    return true;
 }
 
 void mark_empty(velmo_t *cloud)

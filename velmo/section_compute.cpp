@@ -62,11 +62,6 @@ struct StoreUnreadable : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-bool is_ground_class(uint8_t classification)
-{
-    return classification == 2 || classification == 11;
-}
-
 // A coordinate of the section as a linear form of the stored integers.
 struct Form {
     double a[3];
@@ -120,14 +115,23 @@ struct CloudView {
     const velmo_t *cloud;
     const TileStore *store;
     Quantisation q;
-    Form u, v, w; // planar kinds
+    Form u, v, w;           // planar kinds
+    bool classified = false; // see cloud_classified; known once a tile of it meets the slab
 };
+
+// Whether a point may be ground, by what its own cloud says: a classified
+// cloud's other points (a tree crown, a car) never are, while any point of
+// a cloud without classes may be.
+bool ground_candidate(const velmo_point_t &point)
+{
+    return !point.cloud_classified || is_ground_class(point.classification);
+}
 
 // What the automatic ground line needs of a point: a section computed for
 // its line alone keeps no more.
 struct ProfilePoint {
     double u, v;
-    uint8_t classification;
+    bool candidate; // see ground_candidate
 };
 
 inline void keep(const velmo_point_t &point, const PlanePoint &, std::vector<velmo_point_t> *out)
@@ -137,7 +141,7 @@ inline void keep(const velmo_point_t &point, const PlanePoint &, std::vector<vel
 
 inline void keep(const velmo_point_t &point, const PlanePoint &plane, std::vector<ProfilePoint> *out)
 {
-    out->push_back({plane.u, plane.v, point.classification});
+    out->push_back({plane.u, plane.v, ground_candidate(point)});
 }
 
 // A piece of a store read at once: runs that lie near each other.
@@ -327,6 +331,7 @@ private:
                 continue;
             velmo_point_t point{}; // every byte set, so that equal points compare equal
             c.store->decode(p, &point);
+            point.cloud_classified = c.classified;
             PlanePoint plane;
             if (measure_planar(&point, &plane))
                 keep(point, plane, out);
@@ -363,6 +368,7 @@ private:
                 continue;
             velmo_point_t point{}; // every byte set, so that equal points compare equal
             c.store->decode(p, &point);
+            point.cloud_classified = c.classified;
             if (!line_->locate(point.x, point.y, &u, &w) || !inside(w, ranges_.normal, 0) ||
                 !inside(u, ranges_.width, 0))
                 continue;
@@ -435,14 +441,15 @@ void add_tile(Plan *plan, const Slab &slab, const CloudView *view, const TileSto
 void plan_cloud(const Slab &slab, const velmo_t *cloud, Plan *plan)
 {
     velmo_cloud_state *state = cloud->state;
-    const CloudView *view = &plan->clouds.back();
+    CloudView *view = &plan->clouds.back();
     bool checked = false;
     for (size_t t = 0; t < state->tiles.size(); t++) {
         const tile_t &tile = state->tiles[t];
         if (tile.point_count > 0 && slab.meets(tile.box)) {
             // The cell index is read in place: only from a file as it was.
-            // A section that meets none of the cloud's tiles needs neither.
-            if (!checked && !state->store->unchanged())
+            // A section that meets none of the cloud's tiles needs neither,
+            // nor whether the cloud is classified.
+            if (!checked && (!state->store->unchanged() || !cloud_classified(cloud, &view->classified)))
                 throw StoreUnreadable(cloud_store_unreadable(cloud));
             checked = true;
             plan->tiles++;
@@ -627,11 +634,11 @@ void compute_into(wks_t *wks, const section_t *section, const SectionRanges &ran
         progress(int(plan.tiles), int(plan.tiles), COMPUTING);
 }
 
-// A point the automatic ground line can use: finite, and near enough for
-// its bin's number to be exact.
+// A point the automatic ground line can use: a ground candidate, finite,
+// and near enough for its bin's number to be exact.
 bool binned(const ProfilePoint &p)
 {
-    return std::fabs(p.u) < FARTHEST_BIN && std::isfinite(p.v);
+    return p.candidate && std::fabs(p.u) < FARTHEST_BIN && std::isfinite(p.v);
 }
 
 int64_t bin_number(double u)
@@ -710,23 +717,19 @@ private:
     size_t size_ = 0;
 };
 
-// Lowest tenth of each bin's heights (along u).  Where a section holds
-// ground-class points, they alone are the ground: a bin without any (a lone
-// tree crown beside the road) is no vertex, and the line runs from its
-// neighbours.  A section without classes takes every point.  A horizontal
-// section has no profile: its v runs across the map.
+// Lowest tenth of the heights of each bin's ground candidates (along u).  A
+// bin without any (a classified cloud's lone tree crown beside the road) is
+// no vertex, and the line runs from its neighbours.  Each point is judged
+// by its own cloud, so a second survey without classes beside or over a
+// classified one gives its ground too.  A horizontal section has no
+// profile: its v runs across the map.
 std::vector<GroundPoint> automatic_line(const section_t *section, const std::vector<ProfilePoint> &points)
 {
     std::vector<GroundPoint> line;
     if (section->type == SECTION_HORIZONTAL || points.empty())
         return line;
-    const bool classified = std::any_of(points.begin(), points.end(), [](const ProfilePoint &p) {
-        return binned(p) && is_ground_class(p.classification);
-    });
     Scratch &buffers = scratch();
-    const Bins bins(points, [classified](const ProfilePoint &p) {
-        return binned(p) && (!classified || is_ground_class(p.classification));
-    }, buffers);
+    const Bins bins(points, binned, buffers);
     const size_t n = bins.size();
     buffers.counts.assign(3 * n + 1, 0);
     size_t *count = buffers.counts.data(), *start = count + n, *fill = start + n + 1;
@@ -773,7 +776,7 @@ std::vector<GroundPoint> section_automatic_line(const section_t *section, const 
     profile.reserve(points.size());
     for (const velmo_point_t &record : points) {
         const PlanePoint p = plane.at(record);
-        profile.push_back({p.u, p.v, record.classification});
+        profile.push_back({p.u, p.v, ground_candidate(record)});
     }
     return automatic_line(section, profile);
 }

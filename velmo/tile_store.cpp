@@ -5,6 +5,7 @@
 #include "tile_format.h"
 #include "tile_import.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -253,6 +254,28 @@ void TileStore::will_need(uint64_t first, uint32_t count) const
     if (first <= point_count() && count <= point_count() - first)
         ::posix_fadvise(map_->fd, off_t(map_->header.points_offset + first * sizeof(tile_point_t)),
                         off_t(uint64_t(count) * sizeof(tile_point_t)), POSIX_FADV_WILLNEED);
+}
+
+bool TileStore::holds_class(const std::bitset<256> &classes, bool *holds) const
+{
+    const uint64_t total = point_count();
+    const uint32_t piece = 1u << 16;
+    std::vector<tile_point_t> points(size_t(std::min<uint64_t>(piece, total)));
+    *holds = false;
+    for (uint64_t first = 0; first < total; first += piece) {
+        const uint32_t count = uint32_t(std::min<uint64_t>(piece, total - first));
+        // The next piece comes from the disk while this one is looked at.
+        if (first + count < total)
+            will_need(first + count, uint32_t(std::min<uint64_t>(piece, total - first - count)));
+        if (!copy_points(first, count, points.data()))
+            return false;
+        for (uint32_t i = 0; i < count; i++)
+            if (classes[points[i].classification]) {
+                *holds = true;
+                return true;
+            }
+    }
+    return true;
 }
 
 void TileStore::decode(const tile_point_t &stored, velmo_point_t *out) const

@@ -12,6 +12,7 @@
 #include "las_file.h"
 #include "velmo.h"
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -105,6 +106,10 @@ public:
     // Starts reading from the disk points that copy_points will be asked
     // for, so that many reads are under way at once.
     void will_need(uint64_t first, uint32_t count) const;
+    // Whether any point is of one of the classes, read with copy_points a
+    // piece at a time up to the first such point: a cloud without any is
+    // read whole.  False when the file cannot be read.  Thread-safe.
+    bool holds_class(const std::bitset<256> &classes, bool *holds) const;
     // World coordinates, colour and class of a stored point.  Lock-free.
     void decode(const tile_point_t &stored, velmo_point_t *out) const;
 

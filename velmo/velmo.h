@@ -60,7 +60,10 @@ typedef struct velmo_point_t {
     uint16_t point_source_id;
     uint32_t reserved;
     double gps_time;
-    uint8_t spare[8];
+    /* Set by the engine in a section's points: 1 when the point's cloud
+     * holds points of a ground class (2 or 11) anywhere, else 0. */
+    uint8_t cloud_classified;
+    uint8_t spare[7];
 } velmo_point_t;
 
 /* The entry of a class in 32-entry class tables (colours, visibility):

@@ -44,6 +44,13 @@ struct velmo_cloud_state {
     std::deque<std::string> messages;
     std::atomic<const char *> message{""};
     std::atomic<bool> store_lost{false}; // its store changed on disk since it was opened
+    // Whether the cloud holds a point of a ground class (see
+    // velmo::cloud_classified), found by reading ground_scanned: the store
+    // it was computed from, null until then.  holds_ground is written under
+    // ground_lock before ground_scanned is published.
+    std::mutex ground_lock;
+    std::atomic<const velmo::TileStore *> ground_scanned{nullptr};
+    bool holds_ground = false;
     wks_t *workspace = nullptr;     // whose list holds it: an open changes that workspace's clouds
 };
 
@@ -126,6 +133,16 @@ void set_cloud_message(velmo_t *cloud, const std::string &text);
 // Why the cloud's store cannot be read: once it has changed on disk the
 // cloud keeps saying so (see velmo_last_message); returns that text.
 std::string cloud_store_unreadable(const velmo_t *cloud);
+// Classes 2 (ground) and 11 (road surface): where a cloud holds any, they
+// alone are its ground.
+inline bool is_ground_class(uint8_t classification)
+{
+    return classification == 2 || classification == 11;
+}
+// Whether the cloud holds a point of a ground class anywhere, read from its
+// store once and kept for that store.  Thread-safe.  False when the store
+// cannot be read.
+bool cloud_classified(const velmo_t *cloud, bool *classified);
 // A new cloud record for a LAS file, with no tiles yet.
 velmo_t *cloud_new(const char *las_path, int64_t id, const std::string &store_path);
 // A new road record of the workspace with an empty, initialised road handle.

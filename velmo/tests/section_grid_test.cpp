@@ -337,20 +337,25 @@ TEST(SectionConcurrency, ThreadsBuildingTheSameTilesGridsAtOnceGetEveryPoint)
 
 // ---- the automatic ground line ------------------------------------------
 
+bool ground(const velmo_point_t &p)
+{
+    return p.classification == 2 || p.classification == 11;
+}
+
+bool usable(const velmo_point_t &p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.z);
+}
+
 // The line as a surveyor reads its definition: in every quarter metre of
 // u, the lowest tenth of the heights of the ground points (classes 2 and
-// 11) when the section holds any, and no vertex where a bin holds none;
-// the lowest tenth of every point's in a section without them.
+// 11) of a cloud that holds any, and of every point of a cloud without
+// them; no vertex where a bin holds none.
 std::vector<std::pair<double, double>> line_by_definition(const std::vector<velmo_point_t> &points)
 {
-    auto ground = [](const velmo_point_t &p) { return p.classification == 2 || p.classification == 11; };
-    auto usable = [](const velmo_point_t &p) { return std::isfinite(p.x) && std::isfinite(p.z); };
-    bool classified = false;
-    for (const velmo_point_t &p : points)
-        classified = classified || (usable(p) && ground(p));
     std::map<long long, std::vector<double>> bins;
     for (const velmo_point_t &p : points)
-        if (usable(p) && (!classified || ground(p)))
+        if (usable(p) && (!p.cloud_classified || ground(p)))
             bins[(long long)std::floor(p.x / 0.25)].push_back(p.z);
     std::vector<std::pair<double, double>> line;
     for (auto &[bin, heights] : bins) {
@@ -392,6 +397,18 @@ std::vector<velmo_point_t> joined(std::vector<velmo_point_t> a, const std::vecto
     return a;
 }
 
+// The points of one cloud as a section gets them: marked as of a
+// classified cloud when it holds ground points.  The records no store can
+// hold (a height or u that is not finite) do not count.
+std::vector<velmo_point_t> one_cloud(std::vector<velmo_point_t> points)
+{
+    const bool classified =
+        std::any_of(points.begin(), points.end(), [](const velmo_point_t &p) { return usable(p) && ground(p); });
+    for (velmo_point_t &p : points)
+        p.cloud_classified = classified;
+    return points;
+}
+
 TEST(SectionGrid, AutomaticLineIsTheSectionsGroundWhereverItHasSome)
 {
     const std::vector<velmo_point_t> odd = {at(NAN, 100, 2), at(1, INFINITY, 2)};
@@ -422,8 +439,9 @@ TEST(SectionGrid, AutomaticLineIsTheSectionsGroundWhereverItHasSome)
     std::copy(axis_v, axis_v + 3, section.axis_v);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.cloud);
-        std::vector<velmo::GroundPoint> line = velmo::section_automatic_line(&section, c.points);
-        std::vector<std::pair<double, double>> expected = line_by_definition(c.points);
+        const std::vector<velmo_point_t> points = one_cloud(c.points);
+        std::vector<velmo::GroundPoint> line = velmo::section_automatic_line(&section, points);
+        std::vector<std::pair<double, double>> expected = line_by_definition(points);
         EXPECT_FALSE(expected.empty());
         if (line.size() != expected.size()) {
             ADD_FAILURE() << line.size() << " vertices instead of " << expected.size();
