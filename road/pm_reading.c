@@ -101,12 +101,7 @@ int pm_road_limits(road_t *road, road_refusal_t *why)
 /* The current line as the reader saw it, for the message. */
 static void quote_line(pm_reading *r)
 {
-    const char *text = r->lines.text ? r->lines.text : "";
-    size_t length = strlen(text);
-    if (length >= sizeof r->why->text)
-        length = sizeof r->why->text - 1;
-    memcpy(r->why->text, text, length);
-    r->why->text[length] = '\0';
+    road_readable_text(r->why->text, sizeof r->why->text, r->lines.text);
 }
 
 int pm_next_line(pm_reading *r, int element)

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -167,6 +169,99 @@ TEST(PmRefusal, RoadFilesNameTheElementBeyondALimit)
     write_bytes(text.path(), "not a road file");
     EXPECT_EQ(road_import_file_explained(r.get(), text.c_str(), &why), -1);
     EXPECT_EQ(why.reason, ROAD_REFUSAL_NOT_ROAD_FILE);
+}
+
+// Whether bytes are UTF-8 as a program that shows text reads it: no stray
+// continuation byte, no lead byte without its continuation bytes, no
+// overlong form, no surrogate, nothing beyond U+10FFFF.
+bool valid_utf8(const std::string &bytes)
+{
+    for (size_t i = 0; i < bytes.size();) {
+        const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > bytes.size())
+            return false;
+        unsigned long code = length == 1 ? lead : lead & (0x7F >> length);
+        for (size_t k = 1; k < length; k++) {
+            const unsigned char next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = code << 6 | (next & 0x3F);
+        }
+        const unsigned long least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// An element line of a HaiDi file that does not parse, with the given bytes
+// starting at byte offset of the line: the refusal quotes the line.
+std::string haidi_line_with(size_t offset, const std::string &bytes)
+{
+    std::string line = "Z L10 ";
+    line += std::string(offset - line.size(), 'x');
+    return line + bytes + " and more";
+}
+
+TEST(PmRefusal, TheQuotedLineIsValidUtf8CutBetweenCharactersWithOtherBytesEscaped)
+{
+    const std::string x58(58, 'x');
+    struct Case {
+        const char *name;
+        int format;
+        std::string line; // the line refused, quoted
+        std::string shown;
+    } cases[] = {
+        {"a 2-byte character straddling the cut", HAIDI, haidi_line_with(62, "\xC3\xA9"),
+         haidi_line_with(62, "").substr(0, 62)},
+        {"a 2-byte character just fitting", HAIDI, haidi_line_with(61, "\xC3\xA9"),
+         haidi_line_with(61, "\xC3\xA9").substr(0, 63)},
+        {"a 3-byte character straddling the cut", HAIDI, haidi_line_with(61, "\xE4\xB8\xAD"),
+         haidi_line_with(61, "").substr(0, 61)},
+        {"a 3-byte character over the cut's last two bytes", HAIDI, haidi_line_with(62, "\xE4\xB8\xAD"),
+         haidi_line_with(62, "").substr(0, 62)},
+        {"a 4-byte character straddling the cut", HAIDI, haidi_line_with(60, "\xF0\x9D\x84\x9E"),
+         haidi_line_with(60, "").substr(0, 60)},
+        {"a 4-byte character just fitting", HAIDI, haidi_line_with(59, "\xF0\x9D\x84\x9E"),
+         haidi_line_with(59, "\xF0\x9D\x84\x9E").substr(0, 63)},
+        // "道路" in GBK: its second character happens to be UTF-8 too.
+        {"GBK text", HAIDI, "Z L10 \xB5\xC0\xC2\xB7", "Z L10 \\xB5\\xC0\xC2\xB7"},
+        {"GBK bytes straddling the cut", HAIDI, haidi_line_with(60, "\xB5\xC0"),
+         haidi_line_with(60, "").substr(0, 60)},
+        {"stray continuation bytes", HAIDI, "Z L10 \x80\xBF!", "Z L10 \\x80\\xBF!"},
+        {"overlong forms", HAIDI, "Z L10 \xC0\xAF\xE0\x80\xAF", "Z L10 \\xC0\\xAF\\xE0\\x80\\xAF"},
+        {"a surrogate and bytes beyond U+10FFFF", HAIDI, "Z L10 \xED\xA0\x80\xF4\x90\x80\x80\xF5",
+         "Z L10 \\xED\\xA0\\x80\\xF4\\x90\\x80\\x80\\xF5"},
+        {"a character cut short by the line's end", HAIDI, "Z L10 \xE4\xB8", "Z L10 \\xE4\\xB8"},
+        {"a start line of invalid bytes only", HAIDI, std::string(20, '\xFF'), [] {
+             std::string escapes;
+             for (int i = 0; i < 15; i++)
+                 escapes += "\\xFF";
+             return escapes;
+         }()},
+        {"WeiDi: a 3-byte character straddling the cut", WEIDI, "-1\t0\t20\t0\t" + x58 + "\xE5\x9C\xB0",
+         "-1\t0\t20\t0\t" + x58.substr(0, 53)},
+    };
+    ScratchFile file("quoted.pm");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool start = c.line[0] != 'Z' && c.format == HAIDI;
+        write_bytes(file.path(), c.format == WEIDI ? weidi(WEIDI_START, c.line)
+                                 : start           ? "NE\n" + c.line + "\nZ L10\n"
+                                                   : std::string(HAIDI_START) + c.line + "\n");
+        Road r;
+        road_refusal_t why;
+        std::memset(why.text, 'z', sizeof why.text);
+        ASSERT_EQ(road_import_pm_explained(r.get(), file.c_str(), c.format, &why), -1);
+        EXPECT_EQ(why.reason, ROAD_REFUSAL_MALFORMED);
+        const void *end = std::memchr(why.text, '\0', sizeof why.text);
+        ASSERT_NE(end, nullptr) << "NUL-terminated within its 64 bytes";
+        const std::string shown(why.text);
+        EXPECT_TRUE(valid_utf8(shown)) << shown;
+        EXPECT_EQ(shown, c.shown);
+    }
 }
 
 } // namespace
