@@ -352,7 +352,9 @@ enum road_refusal_reason {
     ROAD_REFUSAL_NEGATIVE,         /* element has a negative length or radius (value) */
     ROAD_REFUSAL_NO_RADIUS,        /* element is a circular curve of radius 0 */
     ROAD_REFUSAL_TURN_LIMIT,       /* element turns value radians, more than limit */
-    ROAD_REFUSAL_COORDINATE_LIMIT, /* the start point lies value m from the origin along an axis, beyond limit */
+    ROAD_REFUSAL_COORDINATE_LIMIT, /* element reaches value m from the origin along an axis, beyond limit:
+                                    * the start point, each element's end point, and the points of a
+                                    * curve or transition where it runs square to an axis are checked */
     ROAD_REFUSAL_CHAINAGE_LIMIT,   /* the start chainage value is beyond +-limit */
     ROAD_REFUSAL_ELEMENT_LIMIT,    /* element is value m long, longer than limit */
     ROAD_REFUSAL_ROAD_LIMIT,       /* the road is value m long up to element, longer than limit */

@@ -65,7 +65,8 @@ std::string limit_passed(const road_refusal_t &why)
                " radians, more than the limit of " + c_number_text(why.limit, 3) +
                " (two whole turns) an element may turn.";
     case ROAD_REFUSAL_COORDINATE_LIMIT:
-        return "the start point" + on_line(why) + " lies at a coordinate of " + metres(why.value) +
+        return element_name(why) + on_line(why) + (why.element <= 0 ? " lies at" : " reaches") +
+               " a coordinate of " + metres(why.value) +
                ", farther from the origin than the limit of " + metres(why.limit) + " a road's coordinates have.";
     case ROAD_REFUSAL_CHAINAGE_LIMIT:
         return "the start chainage" + on_line(why) + " is " + metres(why.value) + ", beyond the limit of " +
