@@ -4,6 +4,7 @@
 #include "velmo.h"
 
 #include "c_notation.h"
+#include "message_text.h"
 #include "section_state.h"
 #include "workspace_state.h"
 
@@ -131,7 +132,7 @@ int write_files(const std::vector<OutputFile> &files)
 
 int section_file_failure(section_t *section, const std::string &message)
 {
-    section->state->file_message = message;
+    section->state->file_message = readable_text(message);
     return 0;
 }
 
