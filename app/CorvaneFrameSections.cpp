@@ -106,18 +106,44 @@ bool ExportOfPage(int page, SectionExport *out)
     }
 }
 
+// Whether the page's "Section points" box was ticked: sections without
+// measurements then export their automatic ground lines.
+bool SectionPointsTicked(int page, const int options[3])
+{
+    return options[page == ExportDialog::PAGE_LATITUDE ? 2 : 1] != 0;
+}
+
+// Why no section had a ground line to give.  With "Section points" ticked
+// the unmeasured sections were given the chance of an automatic one: what
+// they lacked was points, and telling the user to tick the box would send
+// them round in a circle.
+wxString NothingToExport(const wxString &path, bool sectionPoints)
+{
+    if (!sectionPoints)
+        return wxString::Format(_("Nothing was written to %s: no section has a ground line to export. Measure the "
+                                  "sections, or tick \"Section points\" to export their automatic ground lines."),
+                                path);
+    if (SizeOf(g_workspace->clouds) == 0)
+        return wxString::Format(_("Nothing was written to %s: no section has a measured ground line, and the "
+                                  "project holds no point cloud whose points would give the others their automatic "
+                                  "ground lines. Import a point cloud, or measure the sections."),
+                                path);
+    return wxString::Format(_("Nothing was written to %s: no section has a measured ground line, and the "
+                              "project's point clouds have no points within the others to make their automatic "
+                              "ground lines of. Measure the sections."),
+                            path);
+}
+
 // The engine answers 0 both when it cannot write and when no section has a
 // ground line to give; the user needs to know which.
-wxString ExportFailure(const wxString &path)
+wxString ExportFailure(const wxString &path, bool sectionPoints)
 {
     const wxFileName file(path);
     const bool writable = wxFileName::IsDirWritable(file.GetPath().empty() ? wxString(".") : file.GetPath()) &&
                           (!file.FileExists() || file.IsFileWritable());
     if (!writable)
         return wxString::Format(_("Cannot write %s."), path);
-    return wxString::Format(_("Nothing was written to %s: no section has a ground line to export. Measure the "
-                              "sections, or tick \"Section points\" to export their automatic ground lines."),
-                            path);
+    return NothingToExport(path, sectionPoints);
 }
 
 // The DMX file the latitude export writes beside the HDM file with the
@@ -354,7 +380,7 @@ void CorvaneFrame::OnExportSections(wxRibbonButtonBarEvent &)
         return;
     }
     if (!target.write(g_workspace, buffer, options)) {
-        ShowError(ExportFailure(path));
+        ShowError(ExportFailure(path, SectionPointsTicked(page, options)));
         return;
     }
     wxMessageBox(target.finished, wxMessageBoxCaptionStr, wxOK | wxCENTRE, this);
