@@ -80,6 +80,7 @@ struct SectionExport {
     Array *sections;
     wxString none;
     int kind;
+    wxString noFile; // when no box naming a file to write is ticked
 };
 
 bool ExportOfPage(int page, SectionExport *out)
@@ -89,21 +90,32 @@ bool ExportOfPage(int page, SectionExport *out)
     case ExportDialog::PAGE_LATITUDE:
         *out = {_("Select HDM file to export."), hdm, wks_export_latitude_sections,
                 _("Export latitude sections finished."), g_workspace->latitude_sections,
-                _("The project has no latitude sections to export."), VELMO_FILE_HDM};
+                _("The project has no latitude sections to export."), VELMO_FILE_HDM,
+                _("Nothing was exported: tick \"Latitude section\" or \"Auto generated longitude section\" to "
+                  "say which file to write.")};
         return true;
     case ExportDialog::PAGE_LONGITUDE:
         *out = {_("Select DMX file to export."), _("HINTCAD DMX file(*.DMX)|*.DMX"), wks_export_longitude_sections,
                 _("Export longitude sections finished."), g_workspace->longitude_sections,
-                _("The project has no longitude sections to export."), VELMO_FILE_DMX};
+                _("The project has no longitude sections to export."), VELMO_FILE_DMX,
+                _("Nothing was exported: tick \"Longitude section\" to write its file.")};
         return true;
     case ExportDialog::PAGE_CUSTOM:
         *out = {_("Select HDM file to export."), hdm, wks_export_custom_sections,
                 _("Export custom sections finished."), g_workspace->custom_sections,
-                _("The project has no custom sections to export."), VELMO_FILE_HDM};
+                _("The project has no custom sections to export."), VELMO_FILE_HDM,
+                _("Nothing was exported: tick \"Custom section\" to write its file.")};
         return true;
     default:
         return false;
     }
+}
+
+// Whether a box naming a file to write is ticked: with none the engine
+// writes nothing, whatever the sections hold.
+bool WritesAFile(int page, const int options[3])
+{
+    return options[0] || (page == ExportDialog::PAGE_LATITUDE && options[1]);
 }
 
 // Whether the page's "Section points" box was ticked: sections without
@@ -357,6 +369,10 @@ void CorvaneFrame::OnExportSections(wxRibbonButtonBarEvent &)
         return;
     }
     const int page = dialog.GetSelectedPage();
+    if (!WritesAFile(page, options)) {
+        wxMessageBox(target.noFile, _("Warning"), wxOK | wxCENTRE | wxICON_WARNING, this);
+        return;
+    }
     // The DMX file beside is written with the HDM file: it must be as free
     // to write as the HDM file itself.
     const FileChooser::SaveCheck check = [&](const wxString &chosen, int) {

@@ -657,6 +657,18 @@ TEST_F(SectionCommandsTest, AnEmptyExportWithSectionPointsTickedSaysWhatTheSecti
         EXPECT_TRUE(!c.ticked || shown.Find("tick") == wxNOT_FOUND) << shown;
         EXPECT_FALSE(wxFileExists(path));
     }
+    // With no file ticked there is nothing to write whatever the sections
+    // hold: said before a file is asked for.
+    const size_t asked = chooser->asked.size();
+    driver.messages.clear();
+    driver.Then<ExportDialog>([](ExportDialog &dialog) {
+        dialog.GetCheckBox(0, 0)->SetValue(false);
+        return wxID_OK;
+    });
+    Click(CorvaneFrame::ID_RIBBON_EXPORT_SECTIONS);
+    ASSERT_EQ(1u, driver.messages.size());
+    EXPECT_NE(wxNOT_FOUND, driver.messages[0].text.Find("tick \"Latitude section\" or")) << driver.messages[0].text;
+    EXPECT_EQ(asked, chooser->asked.size());
 }
 
 // A real survey file: a vertical and a horizontal section through the
