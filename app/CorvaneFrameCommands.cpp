@@ -2,6 +2,7 @@
 // live in files of their own beside this one.
 #include "CorvaneFrame.h"
 
+#include "EngineText.h"
 #include "FileChooser.h"
 #include "StatusView.h"
 #include "TaskThread.h"
@@ -50,7 +51,7 @@ wxString WithProjectExtension(const wxString &path)
 // The engine's own reason, on a line of its own; empty when it gave none.
 wxString EngineReason(const wks_t *workspace)
 {
-    const wxString reason = wxString::FromUTF8(wks_last_message(workspace));
+    const wxString reason = EngineText::Message(wks_last_message(workspace));
     return reason.empty() ? wxString() : "\n" + reason;
 }
 
@@ -152,7 +153,7 @@ void CorvaneFrame::StartTask(TaskThread *task)
 void CorvaneFrame::SaveProject()
 {
     if (g_workspace && g_workspace->project && !wks_export_project(g_workspace))
-        ShowError(wxString::FromUTF8(wks_last_message(g_workspace)));
+        ShowError(EngineText::Message(wks_last_message(g_workspace)));
 }
 
 // ---- Project commands ----------------------------------------------------------------------
@@ -211,7 +212,7 @@ void CorvaneFrame::LoadProject(const wxString &path, bool create)
     // folder.
     m_openMessage = wks_last_message(g_workspace);
     if (!m_openMessage.empty())
-        ShowError(wxString::FromUTF8(m_openMessage));
+        ShowError(EngineText::Message(m_openMessage));
     StartTask(new TaskThread(this, TASK_OPEN_PROJECT, wxEmptyString, nullptr));
 }
 
@@ -300,7 +301,7 @@ void CorvaneFrame::DeleteMenuRoad()
     SceneHideRoad(road);
     wks_remove_road(g_workspace, road);
     if (!wks_export_project(g_workspace))
-        ReportFailure(wxString::FromUTF8(wks_last_message(g_workspace)) + "\n" + _("The project could not be saved."));
+        ReportFailure(EngineText::Message(wks_last_message(g_workspace)) + "\n" + _("The project could not be saved."));
     ShowProperties(nullptr, nullptr, nullptr);
     UpdateWorkspaceTree();
     m_modelViewer->home();

@@ -117,7 +117,7 @@ std::vector<T *> ItemsOf(Array *list)
 // Paths are UTF-8; the tree shows the file name only.
 wxString FileNameOf(const char *path)
 {
-    return wxFileName(wxString::FromUTF8(path)).GetFullName();
+    return wxFileName(EngineText::Message(path)).GetFullName();
 }
 
 int SectionIcon(const section_t *section, const section_t *current)
@@ -458,7 +458,7 @@ void CorvaneFrame::ShowCloudMessages()
         if (text == taken)
             continue;
         taken = text;
-        const wxString message = wxString::FromUTF8(text);
+        const wxString message = EngineText::Message(text);
         // Shown after the idle event: a message box inside it would run
         // the next ones.
         if (!message.empty() && NoteShownMessage(message))
@@ -479,7 +479,7 @@ void CorvaneFrame::ReportWhatTheOpenLeftOut()
     said.erase(0, m_openMessage.size());
     said.erase(0, said.find_first_not_of("\n "));
     if (!said.empty())
-        m_pendingFailure = wxString::FromUTF8(said);
+        m_pendingFailure = EngineText::Message(said);
 }
 
 void CorvaneFrame::WarnOfMissingClouds()
@@ -488,7 +488,7 @@ void CorvaneFrame::WarnOfMissingClouds()
     if (g_workspace)
         for (velmo_t *cloud : ItemsOf<velmo_t>(g_workspace->clouds))
             if (IsCloudMissing(cloud))
-                list += "\n" + wxString::FromUTF8(cloud->path);
+                list += "\n" + EngineText::Message(cloud->path);
     if (list.empty())
         return;
     const wxString message =

@@ -3,6 +3,7 @@
 // change, and the export of a road to a ".pm" file of either format.
 #include "CorvaneFrame.h"
 
+#include "EngineText.h"
 #include "FileChooser.h"
 #include "HorizonPanel.h"
 #include "RoadElementDialog.h"
@@ -117,7 +118,7 @@ void CorvaneFrame::OnRoadElements(wxRibbonButtonBarEvent &)
         if (WriteRoad(road, format, road->path) != 0)
             ShowError(wxString::Format(_("The road could not be written to \"%s\"; that file was left as it "
                                          "was. The changes stay in the project."),
-                                       wxString::FromUTF8(road->path)));
+                                       EngineText::Message(road->path)));
         // The profile lives in the project's road file, not in the ".pm".
         if (!wks_export_project(g_workspace))
             ShowError(_("The project could not be saved; the road's changes are not stored in it."));

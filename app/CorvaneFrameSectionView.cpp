@@ -743,7 +743,7 @@ void CorvaneFrame::ImportSectionDxf()
         return;
     }
     if (!section_import_dxf(m_currentSection, buffer)) {
-        ShowError(wxString::FromUTF8(section_last_message(m_currentSection)));
+        ShowError(EngineText::Message(section_last_message(m_currentSection)));
         return;
     }
     SceneShowSectionLineRed(m_currentSection, m_pointSize);
@@ -772,7 +772,7 @@ void CorvaneFrame::ExportSectionFile()
     const int written = filter == 0 ? section_export_dxf(g_workspace, m_currentSection, buffer, 0)
                                     : section_export_dat(g_workspace, m_currentSection, buffer, filter);
     if (!written) {
-        ShowError(wxString::FromUTF8(section_last_message(m_currentSection)));
+        ShowError(EngineText::Message(section_last_message(m_currentSection)));
         return;
     }
     wxMessageBox(_("Export file finished."), _("Message"), wxOK | wxCENTRE, this);

@@ -80,6 +80,7 @@ struct SectionExport {
     Array *sections;
     wxString none;
     int kind;
+    wxString noFile; // when no box naming a file to write is ticked
 };
 
 bool ExportOfPage(int page, SectionExport *out)
@@ -89,35 +90,72 @@ bool ExportOfPage(int page, SectionExport *out)
     case ExportDialog::PAGE_LATITUDE:
         *out = {_("Select HDM file to export."), hdm, wks_export_latitude_sections,
                 _("Export latitude sections finished."), g_workspace->latitude_sections,
-                _("The project has no latitude sections to export."), VELMO_FILE_HDM};
+                _("The project has no latitude sections to export."), VELMO_FILE_HDM,
+                _("Nothing was exported: tick \"Latitude section\" or \"Auto generated longitude section\" to "
+                  "say which file to write.")};
         return true;
     case ExportDialog::PAGE_LONGITUDE:
         *out = {_("Select DMX file to export."), _("HINTCAD DMX file(*.DMX)|*.DMX"), wks_export_longitude_sections,
                 _("Export longitude sections finished."), g_workspace->longitude_sections,
-                _("The project has no longitude sections to export."), VELMO_FILE_DMX};
+                _("The project has no longitude sections to export."), VELMO_FILE_DMX,
+                _("Nothing was exported: tick \"Longitude section\" to write its file.")};
         return true;
     case ExportDialog::PAGE_CUSTOM:
         *out = {_("Select HDM file to export."), hdm, wks_export_custom_sections,
                 _("Export custom sections finished."), g_workspace->custom_sections,
-                _("The project has no custom sections to export."), VELMO_FILE_HDM};
+                _("The project has no custom sections to export."), VELMO_FILE_HDM,
+                _("Nothing was exported: tick \"Custom section\" to write its file.")};
         return true;
     default:
         return false;
     }
 }
 
+// Whether a box naming a file to write is ticked: with none the engine
+// writes nothing, whatever the sections hold.
+bool WritesAFile(int page, const int options[3])
+{
+    return options[0] || (page == ExportDialog::PAGE_LATITUDE && options[1]);
+}
+
+// Whether the page's "Section points" box was ticked: sections without
+// measurements then export their automatic ground lines.
+bool SectionPointsTicked(int page, const int options[3])
+{
+    return options[page == ExportDialog::PAGE_LATITUDE ? 2 : 1] != 0;
+}
+
+// Why no section had a ground line to give.  With "Section points" ticked
+// the unmeasured sections were given the chance of an automatic one: what
+// they lacked was points, and telling the user to tick the box would send
+// them round in a circle.
+wxString NothingToExport(const wxString &path, bool sectionPoints)
+{
+    if (!sectionPoints)
+        return wxString::Format(_("Nothing was written to %s: no section has a ground line to export. Measure the "
+                                  "sections, or tick \"Section points\" to export their automatic ground lines."),
+                                path);
+    if (SizeOf(g_workspace->clouds) == 0)
+        return wxString::Format(_("Nothing was written to %s: no section has a measured ground line, and the "
+                                  "project holds no point cloud whose points would give the others their automatic "
+                                  "ground lines. Import a point cloud, or measure the sections."),
+                                path);
+    return wxString::Format(_("Nothing was written to %s: no section has a measured ground line, and the "
+                              "project's point clouds have no points within the others to make their automatic "
+                              "ground lines of. Measure the sections."),
+                            path);
+}
+
 // The engine answers 0 both when it cannot write and when no section has a
 // ground line to give; the user needs to know which.
-wxString ExportFailure(const wxString &path)
+wxString ExportFailure(const wxString &path, bool sectionPoints)
 {
     const wxFileName file(path);
     const bool writable = wxFileName::IsDirWritable(file.GetPath().empty() ? wxString(".") : file.GetPath()) &&
                           (!file.FileExists() || file.IsFileWritable());
     if (!writable)
         return wxString::Format(_("Cannot write %s."), path);
-    return wxString::Format(_("Nothing was written to %s: no section has a ground line to export. Measure the "
-                              "sections, or tick \"Section points\" to export their automatic ground lines."),
-                            path);
+    return NothingToExport(path, sectionPoints);
 }
 
 // The DMX file the latitude export writes beside the HDM file with the
@@ -331,6 +369,10 @@ void CorvaneFrame::OnExportSections(wxRibbonButtonBarEvent &)
         return;
     }
     const int page = dialog.GetSelectedPage();
+    if (!WritesAFile(page, options)) {
+        wxMessageBox(target.noFile, _("Warning"), wxOK | wxCENTRE | wxICON_WARNING, this);
+        return;
+    }
     // The DMX file beside is written with the HDM file: it must be as free
     // to write as the HDM file itself.
     const FileChooser::SaveCheck check = [&](const wxString &chosen, int) {
@@ -354,7 +396,7 @@ void CorvaneFrame::OnExportSections(wxRibbonButtonBarEvent &)
         return;
     }
     if (!target.write(g_workspace, buffer, options)) {
-        ShowError(ExportFailure(path));
+        ShowError(ExportFailure(path, SectionPointsTicked(page, options)));
         return;
     }
     wxMessageBox(target.finished, wxMessageBoxCaptionStr, wxOK | wxCENTRE, this);

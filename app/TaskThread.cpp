@@ -1,5 +1,6 @@
 #include "TaskThread.h"
 
+#include "EngineText.h"
 #include "SceneManager.h"
 #include "UpdateRequest.h"
 #include "VelmoPath.h"
@@ -261,7 +262,7 @@ void TaskThread::SaveProjectAfterTask()
 {
     if (wks_export_project(g_workspace))
         return;
-    const wxString reason = wxString::FromUTF8(wks_last_message(g_workspace));
+    const wxString reason = EngineText::Message(wks_last_message(g_workspace));
     std::lock_guard<std::mutex> lock(g_taskThreadLock);
     m_saveFailed = true;
     RememberMessage(reason.empty() ? wxString(_("The project could not be saved.")) : reason);
@@ -277,14 +278,14 @@ void TaskThread::ImportRoad(int format)
         std::lock_guard<std::mutex> lock(g_taskThreadLock);
         if (!m_road) {
             // The engine's reason, when it has one, names the line at fault.
-            const wxString reason = wxString::FromUTF8(wks_last_message(g_workspace));
+            const wxString reason = EngineText::Message(wks_last_message(g_workspace));
             RememberMessage(reason.empty() ? wxString::Format(_("Not a readable %s road file: %s"),
                                                               format ? "WeiDi" : "HaiDi", m_path)
                                            : reason);
             return;
         }
         // What was left out of the road the finish event passes on.
-        RememberMessage(wxString::FromUTF8(wks_last_message(g_workspace)));
+        RememberMessage(EngineText::Message(wks_last_message(g_workspace)));
     }
     SaveProjectAfterTask();
 }
@@ -323,7 +324,7 @@ void TaskThread::ComputeNewSections()
 wxString TaskThread::SectionsFailure(const std::vector<section_t *> &block)
 {
     for (section_t *section : block) {
-        const wxString reason = section ? wxString::FromUTF8(section_last_message(section)) : wxString();
+        const wxString reason = section ? EngineText::Message(section_last_message(section)) : wxString();
         if (!reason.empty())
             return reason;
     }
@@ -391,7 +392,7 @@ void TaskThread::ComputeSection()
         return;
     wxString failure;
     if (!wks_cal_section(g_workspace, m_section, TaskProgressCallback)) {
-        failure = wxString::FromUTF8(section_last_message(m_section));
+        failure = EngineText::Message(section_last_message(m_section));
         if (failure.empty())
             failure = _("The section could not be computed.");
     }
@@ -489,7 +490,7 @@ static void QueueProgress(int total, int current, const char *message, const Tas
     std::lock_guard<std::mutex> lock(g_taskThreadLock);
     if (!g_taskThread || !g_taskThread->GetDest())
         return;
-    wxString text = message ? wxString::FromUTF8(message) : wxString();
+    wxString text = EngineText::Message(message);
     if (!text.empty())
         g_taskThread->RememberMessage(text);
     wxQueueEvent(g_taskThread->GetDest(), new TaskThreadEvent(EVT_TASK_PROGRESS, total, current, text, result.code,

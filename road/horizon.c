@@ -1,5 +1,6 @@
 /* Horizontal alignment: chaining the elements, chainage to plane coordinates
  * and back. */
+#include "horizon_internal.h"
 #include "road.h"
 #include "road_table.h"
 
@@ -103,6 +104,76 @@ static void element_evaluate(const horizon_element_t *e, double s, double *x, do
     *x = e->start_x + p.u * c - p.v * n;
     *y = e->start_y + p.u * n + p.v * c;
     *azimuth = normalize_azimuth(e->start_azimuth + p.turn);
+}
+
+/* ---- how far an element reaches ------------------------------------------ */
+
+#define QUARTER_TURN (M_PI / 2.0)
+/* Beyond two whole turns a curve's quarter-turn points are no longer
+ * walked one by one. */
+#define WALKED_TURN (4.0 * M_PI)
+
+/* The value of the two farther from 0; NaN when either is NaN. */
+static double farther(double a, double b)
+{
+    if (isnan(a))
+        return a;
+    return !(fabs(b) <= fabs(a)) ? b : a;
+}
+
+/* Distance along a curved element at which it has turned by turn: the root
+ * of c0 t + k t^2 = turn, in a form that holds for k of either sign and 0. */
+static double distance_at_turn(double c0, double k, double turn)
+{
+    double root = sqrt(fmax(c0 * c0 + 4.0 * k * turn, 0.0));
+    return c0 + root > 0.0 ? 2.0 * turn / (c0 + root) : 0.0;
+}
+
+/* The farther of farthest and the coordinates of the element's points at
+ * each quarter-turn azimuth it passes, strictly between its ends. */
+static double farthest_square_points(const horizon_element_t *e, double c0, double k, double whole, double farthest)
+{
+    double sign = e->direction == 1 ? 1.0 : -1.0;
+    double step = floor(sign * e->start_azimuth / QUARTER_TURN) + 1.0;
+    for (double turn = step * QUARTER_TURN - sign * e->start_azimuth; turn < whole; turn += QUARTER_TURN) {
+        double x, y, azimuth;
+        element_evaluate(e, e->start_chainage + distance_at_turn(c0, k, turn), &x, &y, &azimuth);
+        farthest = farther(farthest, farther(x, y));
+    }
+    return farthest;
+}
+
+/* A circle turning whole turns passes every direction: its centre plus or
+ * minus its radius along each axis. */
+static double farthest_on_circle(const horizon_element_t *e, double farthest)
+{
+    double side = e->direction == 1 ? M_PI / 2.0 : -M_PI / 2.0;
+    double cx = e->start_x + e->radius * cos(e->start_azimuth + side);
+    double cy = e->start_y + e->radius * sin(e->start_azimuth + side);
+    farthest = farther(farthest, farther(cx + copysign(e->radius, cx), cy + copysign(e->radius, cy)));
+    return farthest;
+}
+
+double horizon_farthest_coordinate(const horizon_element_t *e)
+{
+    double farthest = farther(e->end_x, e->end_y);
+    double c0 = 0.0, k = 0.0;
+    if (e->type == HORIZON_CIRCLE) {
+        c0 = 1.0 / e->radius;
+    } else if (e->type == HORIZON_TRANSITION) {
+        c0 = curvature_of(e->start_radius);
+        k = e->length != 0.0 ? (curvature_of(e->end_radius) - c0) / (2.0 * e->length) : 0.0;
+    } else {
+        return farthest;
+    }
+    double whole = c0 * e->length + k * e->length * e->length;
+    if (!(whole <= WALKED_TURN)) {
+        if (e->type == HORIZON_CIRCLE)
+            return farthest_on_circle(e, farthest);
+        return farther(farthest, farther(e->start_x + copysign(e->length, e->start_x),
+                                         e->start_y + copysign(e->length, e->start_y)));
+    }
+    return farthest_square_points(e, c0, k, whole, farthest);
 }
 
 static void set_out(double *out, double value)

@@ -1,5 +1,6 @@
 /* Reading a ".pm" centre-line file into a road handle, element by element,
  * and saying why a file was refused: which line, which number, which limit. */
+#include "horizon_internal.h"
 #include "pm_text.h"
 
 #include <math.h>
@@ -86,6 +87,40 @@ static int beyond_limits(const horizon_element_t *e, double *road_length, road_r
     return 0;
 }
 
+/* A start point within the limit does not keep the elements after it
+ * within it: an element is held to the limit at every point that reaches
+ * farthest.  lines, when not NULL, holds the line each element was read
+ * from. */
+static int beyond_coordinate_limit(road_t *chained, const int *lines, road_refusal_t *why)
+{
+    for (int i = 1; i < road_number_horizon(chained); i++) {
+        double farthest = horizon_farthest_coordinate(road_horizon(chained, i));
+        if (!(fabs(farthest) <= PM_COORDINATE_LIMIT)) {
+            why->element = i;
+            why->line = lines ? lines[i] : 0;
+            return refuse(why, ROAD_REFUSAL_COORDINATE_LIMIT, farthest, PM_COORDINATE_LIMIT);
+        }
+    }
+    return 0;
+}
+
+/* The road's elements are chained in a copy: the caller's derived fields
+ * stay as the file gave them. */
+static int chained_beyond_coordinate_limit(const road_t *road, road_refusal_t *why)
+{
+    road_t chained;
+    road_init(&chained);
+    int result = 0;
+    if (road->horizon.length > 0 && !vpool_insert(&chained.horizon, 0, road->horizon.data, road->horizon.length))
+        result = refuse(why, ROAD_REFUSAL_NO_MEMORY, 0.0, 0.0);
+    if (result == 0) {
+        road_apply_horizon(&chained);
+        result = beyond_coordinate_limit(&chained, NULL, why);
+    }
+    road_final(&chained);
+    return result;
+}
+
 int pm_road_limits(road_t *road, road_refusal_t *why)
 {
     double length = 0.0;
@@ -95,18 +130,13 @@ int pm_road_limits(road_t *road, road_refusal_t *why)
             return -1;
         }
     }
-    return 0;
+    return chained_beyond_coordinate_limit(road, why);
 }
 
 /* The current line as the reader saw it, for the message. */
 static void quote_line(pm_reading *r)
 {
-    const char *text = r->lines.text ? r->lines.text : "";
-    size_t length = strlen(text);
-    if (length >= sizeof r->why->text)
-        length = sizeof r->why->text - 1;
-    memcpy(r->why->text, text, length);
-    r->why->text[length] = '\0';
+    road_readable_text(r->why->text, sizeof r->why->text, r->lines.text);
 }
 
 int pm_next_line(pm_reading *r, int element)
@@ -144,7 +174,8 @@ int pm_take_element(pm_reading *r, const horizon_element_t *e)
         quote_line(r);
         return -1;
     }
-    if (road_insert_horizon(&r->road, e, index) != 0 || road_number_horizon(&r->road) != index + 1)
+    if (road_insert_horizon(&r->road, e, index) != 0 || road_number_horizon(&r->road) != index + 1
+        || !vpool_insert(&r->element_lines, r->element_lines.length, &r->lines.number, sizeof r->lines.number))
         return pm_refuse_line(r, ROAD_REFUSAL_NO_MEMORY, index, 0.0);
     return 0;
 }
@@ -164,10 +195,15 @@ int pm_import_horizon(road_t *road, const char *path, int (*read_elements)(pm_re
     }
     road_init(&r.road);
     r.road_length = 0.0;
+    vpool_init(&r.element_lines, sizeof(int), 0);
     int result = read_elements(&r);
     pm_lines_close(&r.lines);
     if (result == 0) {
         road_apply_horizon(&r.road);
+        result = beyond_coordinate_limit(&r.road, (const int *)r.element_lines.data, r.why);
+    }
+    vpool_final(&r.element_lines);
+    if (result == 0) {
         road_clear_horizon(road);
         road->horizon = r.road.horizon;
         vpool_init(&r.road.horizon, sizeof(horizon_element_t), 0);

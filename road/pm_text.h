@@ -18,8 +18,10 @@
 /* The formats' stand-in for an infinite radius. */
 #define PM_INFINITE_RADIUS 9999.0
 
-/* 0 when no element lies farther than PM_COORDINATE_LIMIT from the origin
- * and neither an element nor the road is longer than PM_LENGTH_LIMIT; the
+/* 0 when no point of the chained elements (as horizon_farthest_coordinate
+ * finds them) lies farther than PM_COORDINATE_LIMIT from the origin along
+ * an axis and neither an element nor the road is longer than
+ * PM_LENGTH_LIMIT; the
  * road files are held to the same limits as the ".pm" files.  Otherwise -1,
  * with the element, the number and the limit in *why. */
 int pm_road_limits(road_t *road, road_refusal_t *why);
@@ -92,8 +94,9 @@ int pm_all_finite(const double *values, int count);
  * why it refused the file. */
 typedef struct pm_reading {
     pm_lines lines;
-    road_t road;        /* the elements taken so far */
-    double road_length; /* their length */
+    road_t road;         /* the elements taken so far */
+    double road_length;  /* their length */
+    vpool element_lines; /* int: the line each element was read from */
     road_refusal_t *why;
 } pm_reading;
 
@@ -112,8 +115,9 @@ int pm_refuse_line(pm_reading *reading, int reason, int element, double value);
  * chaining crawl through billions of turns) or passes a road's limits. */
 int pm_take_element(pm_reading *reading, const horizon_element_t *element);
 /* Reads the file at path into a road of its own with read_elements (0, or
- * -1 once it said why); only when that succeeds are the elements chained
- * and moved into road in place of its horizontal table.  The other tables
+ * -1 once it said why); only when that succeeds are the elements chained,
+ * held to PM_COORDINATE_LIMIT point by point, and moved into road in place
+ * of its horizontal table.  The other tables
  * of road are kept, and a failed read leaves road exactly as it was.  *why
  * (which may be NULL) says why the file was refused. */
 int pm_import_horizon(road_t *road, const char *path, int (*read_elements)(pm_reading *reading),

@@ -352,7 +352,9 @@ enum road_refusal_reason {
     ROAD_REFUSAL_NEGATIVE,         /* element has a negative length or radius (value) */
     ROAD_REFUSAL_NO_RADIUS,        /* element is a circular curve of radius 0 */
     ROAD_REFUSAL_TURN_LIMIT,       /* element turns value radians, more than limit */
-    ROAD_REFUSAL_COORDINATE_LIMIT, /* the start point lies value m from the origin along an axis, beyond limit */
+    ROAD_REFUSAL_COORDINATE_LIMIT, /* element reaches value m from the origin along an axis, beyond limit:
+                                    * the start point, each element's end point, and the points of a
+                                    * curve or transition where it runs square to an axis are checked */
     ROAD_REFUSAL_CHAINAGE_LIMIT,   /* the start chainage value is beyond +-limit */
     ROAD_REFUSAL_ELEMENT_LIMIT,    /* element is value m long, longer than limit */
     ROAD_REFUSAL_ROAD_LIMIT,       /* the road is value m long up to element, longer than limit */
@@ -369,8 +371,18 @@ typedef struct road_refusal_t {
     int system_error; /* the errno of ROAD_REFUSAL_UNREADABLE, else 0 */
     double value;     /* the number at fault */
     double limit;     /* the limit it passed */
-    char text[64];    /* the start of the line at fault, NUL-terminated ("" when none) */
+    char text[64];    /* the start of the line at fault as road_readable_text gives it: valid
+                       * UTF-8, NUL-terminated ("" when none) */
 } road_refusal_t;
+
+/* Copies text into target (size bytes) as valid UTF-8, whatever the file it
+ * came from held: whole characters only, cut before the first that does not
+ * fit, and every byte that is no part of a valid UTF-8 character (GBK text,
+ * a stray continuation byte, an overlong form, a surrogate) written as the
+ * four characters "\xHH", upper-case hex, which take their room as well.
+ * target is NUL-terminated when size is above 0; NULL text is "".  Returns
+ * the number of bytes written before the NUL. */
+ROAD_API size_t road_readable_text(char *target, size_t size, const char *text);
 
 /* As road_import_haidi (format 0) and road_import_weidi (any other format),
  * and why the file was refused in *why, which may be NULL: every field is

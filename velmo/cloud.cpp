@@ -2,6 +2,7 @@
 #include "velmo.h"
 
 #include "las_file.h"
+#include "message_text.h"
 #include "project_file.h"
 #include "workspace_state.h"
 
@@ -198,7 +199,7 @@ void set_cloud_message(velmo_t *cloud, const std::string &text)
 {
     velmo_cloud_state *state = cloud->state;
     std::lock_guard<std::mutex> lock(state->message_lock);
-    state->messages.push_back(text);
+    state->messages.push_back(readable_text(text));
     state->message.store(state->messages.back().c_str(), std::memory_order_release);
 }
 

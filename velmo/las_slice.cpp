@@ -2,6 +2,7 @@
 // slicing, and the slicing itself.
 #include "las_file.h"
 #include "las_writer.h"
+#include "message_text.h"
 #include "velmo.h"
 #include "workspace_state.h"
 
@@ -40,7 +41,7 @@ public:
     void say(int current, const std::string &message) const
     {
         if (callback_)
-            callback_(kProgressSteps, current, message.c_str());
+            callback_(kProgressSteps, current, readable_text(message).c_str());
     }
     // Reports done of total only when the shown step changes.
     void step(uint64_t done, uint64_t total)
@@ -310,11 +311,7 @@ extern "C" int32_t velmo_read_las_facts(const char *path, double box[6], char *r
         }
     } catch (...) {
     }
-    if (reason && reason_size > 0) {
-        const size_t length = std::min(error.size(), reason_size - 1);
-        std::memcpy(reason, error.data(), length);
-        reason[length] = '\0';
-    }
+    road_readable_text(reason, reason_size, error.c_str());
     return -1;
 }
 

@@ -2,7 +2,7 @@
 // line, the number and the limit it passed.
 #include "velmo.h"
 
-#include "c_notation.h"
+#include "message_text.h"
 #include "workspace_state.h"
 
 #include <cstring>
@@ -14,7 +14,7 @@ namespace {
 
 std::string metres(double value)
 {
-    return c_number_text(value, 3) + " m";
+    return readable_number(value, 3) + " m";
 }
 
 // "line 12" or, for a file without lines, nothing.
@@ -61,11 +61,12 @@ std::string limit_passed(const road_refusal_t &why)
 {
     switch (why.reason) {
     case ROAD_REFUSAL_TURN_LIMIT:
-        return element_name(why) + on_line(why) + " turns " + c_number_text(why.value, 3) +
-               " radians, more than the limit of " + c_number_text(why.limit, 3) +
+        return element_name(why) + on_line(why) + " turns " + readable_number(why.value, 3) +
+               " radians, more than the limit of " + readable_number(why.limit, 3) +
                " (two whole turns) an element may turn.";
     case ROAD_REFUSAL_COORDINATE_LIMIT:
-        return "the start point" + on_line(why) + " lies at a coordinate of " + metres(why.value) +
+        return element_name(why) + on_line(why) + (why.element <= 0 ? " lies at" : " reaches") +
+               " a coordinate of " + metres(why.value) +
                ", farther from the origin than the limit of " + metres(why.limit) + " a road's coordinates have.";
     case ROAD_REFUSAL_CHAINAGE_LIMIT:
         return "the start chainage" + on_line(why) + " is " + metres(why.value) + ", beyond the limit of " +
@@ -86,7 +87,7 @@ std::string road_refusal_text(const road_refusal_t &why, int format)
     const std::string line = "line " + std::to_string(why.line);
     switch (why.reason) {
     case ROAD_REFUSAL_PATH:
-        return "the path is empty or " + c_number_text(why.limit, 0) + " bytes long or longer.";
+        return "the path is empty or " + readable_number(why.limit, 0) + " bytes long or longer.";
     case ROAD_REFUSAL_MISSING:
         return "the road file does not exist.";
     case ROAD_REFUSAL_NOT_REGULAR:
@@ -96,7 +97,7 @@ std::string road_refusal_text(const road_refusal_t &why, int format)
     case ROAD_REFUSAL_NUL:
         return line + " holds a NUL byte; a road file is text.";
     case ROAD_REFUSAL_LONG_LINE:
-        return line + " is longer than " + c_number_text(why.limit - 1, 0) +
+        return line + " is longer than " + readable_number(why.limit - 1, 0) +
                " bytes, the most a line of a road file may hold.";
     case ROAD_REFUSAL_CUT_SHORT:
         return cut_short(why);
@@ -108,7 +109,7 @@ std::string road_refusal_text(const road_refusal_t &why, int format)
                ", and a WeiDi road has only the codes 1 (straight), 3 (circular curve), 21 and 22 (transitions).";
     case ROAD_REFUSAL_NEGATIVE:
         return line + quoted_line(why) + " gives " + element_name(why) + " a negative length or radius (" +
-               c_number_text(why.value, 3) + "); lengths and radii are 0 or more.";
+               readable_number(why.value, 3) + "); lengths and radii are 0 or more.";
     case ROAD_REFUSAL_NO_RADIUS:
         return line + quoted_line(why) + " gives the circular curve of " + element_name(why) + " a radius of 0.";
     case ROAD_REFUSAL_TURN_LIMIT:

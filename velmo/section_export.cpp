@@ -5,6 +5,7 @@
 
 #include "c_notation.h"
 #include "fixed_decimals.h"
+#include "message_text.h"
 #include "section_state.h"
 #include "workspace_state.h"
 
@@ -154,7 +155,7 @@ int write_files(const std::vector<OutputFile> &files)
 
 int section_file_failure(section_t *section, const std::string &message)
 {
-    section->state->file_message = message;
+    section->state->file_message = readable_text(message);
     return 0;
 }
 

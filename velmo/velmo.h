@@ -10,7 +10,11 @@
  * most 1,023 bytes; records are published once complete and never move, so
  * the program's GUI, worker and pager threads may read them without locks.
  * Lists are Collections-C style arrays of record pointers (array_size,
- * array_get_at) that one thread appends to while others read.
+ * array_get_at) that one thread appends to while others read.  Every
+ * message (progress, wks_last_message, velmo_last_message,
+ * section_last_message, a refusal's reason) is valid UTF-8: a byte of a
+ * quoted path or file text that is no part of a UTF-8 character is written
+ * as "\xHH", as road_readable_text writes it.
  *
  * World frame: x east, y north, z up.  The road library's X is north and Y is
  * east, so a road point (X, Y) is the world point (Y, X).
@@ -230,7 +234,8 @@ VELMO_API int velmo_get_point_num(velmo_t *cloud);
  * the file is not a readable LAS file. */
 VELMO_API int32_t velmo_read_point_number(const char *path, double box[6]);
 /* The same, but -1 when the file is not a readable LAS file, with the reason
- * in reason (reason_size bytes, NUL-terminated, cut short when longer). */
+ * in reason (reason_size bytes, NUL-terminated, cut short before a character
+ * that does not fit whole when longer). */
 VELMO_API int32_t velmo_read_las_facts(const char *path, double box[6], char *reason, size_t reason_size);
 /* The most pieces velmo_slice_points cuts a file into. */
 #define VELMO_SLICE_PIECES_MAX 10000

@@ -1,6 +1,7 @@
 // The workspace: its lists, its project, its extent.
 #include "velmo.h"
 
+#include "message_text.h"
 #include "project_file.h"
 #include "section_state.h"
 #include "workspace_state.h"
@@ -37,7 +38,7 @@ bool list_remove(Array *list, void *record)
 void report(velmo_progress_callback_t progress, const char *message)
 {
     if (progress)
-        progress(0, 0, message);
+        progress(0, 0, readable_text(message ? message : "").c_str());
 }
 
 bool path_ok(const char *path)
@@ -106,7 +107,7 @@ bool copy_whole(char *target, size_t size, const std::string &text)
 void add_message(wks_t *wks, const std::string &text)
 {
     std::string &message = wks->state->message;
-    message += message.empty() ? text : "\n" + text;
+    message += (message.empty() ? "" : "\n") + readable_text(text);
 }
 
 void workspace_update_extent(wks_t *wks)

@@ -247,6 +247,34 @@ protected:
     std::vector<int> finishedCodes;
 };
 
+// A road file whose line at fault holds the given bytes from byte offset on,
+// and the start of that line as the refusal quotes it (cut at 63 bytes
+// before a character that no longer fits whole).
+struct RefusedLine {
+    std::string file, quoted;
+};
+
+RefusedLine HaiDiLineWith(size_t offset, const std::string &bytes, size_t kept)
+{
+    const std::string start = "Z L10 ";
+    const std::string line = start + std::string(offset - start.size(), 'x') + bytes + " more";
+    return {"NE\n0 100 200 10D0F0M\n" + line + "\n", line.substr(0, kept)};
+}
+
+RefusedLine WeiDiLineWith(size_t offset, const std::string &bytes, size_t kept)
+{
+    const std::string start = "-1\t0\t20\t0\t";
+    const std::string line = start + std::string(offset - start.size(), 'x') + bytes;
+    return {"HINTCAD5.83_PM_SHUJU_PM\n1\tNULL\tNULL\t0.0000\n1\t0\t0.3\t0\t100\t200\n" + line +
+                "\n1\t2\t3\t4\t5\t6\t0\t0\n0\t20\t0.3\t0.3\n",
+            line.substr(0, kept)};
+}
+
+// "道路" in GBK, as Chinese design tools write their files, and how the
+// program shows it: its first two bytes are no UTF-8.
+const std::string GBK = "\xB5\xC0\xC2\xB7";
+const std::string GBK_SHOWN = "\\xB5\\xC0\xC2\xB7";
+
 const std::vector<std::string> EMPTY_GROUPS = {"  Point cloud +", "  Road +", "  Latitude section +",
                                                "  Longitude section +", "  Custom section +"};
 
@@ -645,6 +673,46 @@ TEST_F(ProjectTest, TheRoadFileKindIsToldByItsFirstSixBytes)
     EXPECT_EQ("    weidi.pm +", lines.at(4));
 }
 
+// A refused line cut inside a character, or written in GBK, once made the
+// message invalid UTF-8, which the window showed as nothing: the user saw
+// only that the file could not be read, never which line or why.
+TEST_F(ProjectTest, ARefusedRoadFileShowsTheWholeReasonWhateverItsLineHolds)
+{
+    DialogAnswerer boxes(wxID_OK);
+    Run(CorvaneFrame::ID_RIBBON_NEW, dir.file("lines.qpj"));
+    const RefusedLine gbk = HaiDiLineWith(20, GBK, 63);
+    const struct {
+        const char *name;
+        RefusedLine refused;
+        std::string why;
+    } cases[] = {
+        {"haidi 2.pm", HaiDiLineWith(62, "\xC3\xA9", 62), "line 3"},
+        {"haidi 3.pm", HaiDiLineWith(61, "\xE4\xB8\xAD", 61), "line 3"},
+        {"haidi 4.pm", HaiDiLineWith(60, "\xF0\x9D\x84\x9E", 60), "line 3"},
+        {"weidi 3.pm", WeiDiLineWith(62, "\xE5\x9C\xB0", 62), "line 4"},
+        {"gbk.pm", {gbk.file, gbk.quoted.substr(0, 20) + GBK_SHOWN + " more"}, "line 3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.shown.clear();
+        Run(CorvaneFrame::ID_RIBBON_IMPORT_ROAD, WriteText(c.name, c.refused.file));
+        ASSERT_EQ(1u, boxes.shown.size());
+        const wxString shown = boxes.shown[0].message;
+        EXPECT_NE(wxNOT_FOUND, shown.Find(wxString::FromUTF8(c.why + " (\"" + c.refused.quoted + "\") is not")))
+            << shown;
+        EXPECT_NE(wxNOT_FOUND, shown.Find(wxString::FromUTF8(dir.file(c.name)))) << shown;
+    }
+    EXPECT_EQ(0u, SizeOf(g_workspace->roads));
+
+    // A damaged number is shown as what it is, not as its 304 digits.
+    boxes.shown.clear();
+    Run(CorvaneFrame::ID_RIBBON_IMPORT_ROAD, WriteText("far.pm", "NE\n1e300 100 200 10D0F0M\nZ L10\n"));
+    ASSERT_EQ(1u, boxes.shown.size());
+    EXPECT_NE(wxNOT_FOUND, boxes.shown[0].message.Find("the start chainage on line 2 is 1e+300 m, beyond the limit"))
+        << boxes.shown[0].message;
+    EXPECT_LT(boxes.shown[0].message.length(), 300u);
+}
+
 // ---- Pop-up menu commands ------------------------------------------------------------------
 
 TEST_F(ProjectTest, DeletingACloudWhileItsTilesPageTakesItOutOfTreeSceneAndProject)
@@ -1019,6 +1087,66 @@ TEST_F(ProjectTest, ARoadFileThatCannotBeReadAtOpenIsNamedWithTheReason)
     EXPECT_NE(wxNOT_FOUND, boxes.shown[0].message.Find("limit")) << boxes.shown[0].message;
     ASSERT_EQ(1u, SizeOf(g_workspace->roads));
     EXPECT_GT(road_number_horizon(&ItemAt<wks_road_t>(g_workspace->roads, 0)->road), 1);
+}
+
+// The same when the file is read again as the project opens: the project's
+// road is kept, and the user learns which file and which line failed.
+TEST_F(ProjectTest, ARoadFileRefusedAtOpenForWhatItsLineHoldsIsNamedWithTheWholeReason)
+{
+    DialogAnswerer boxes(wxID_OK);
+    const RefusedLine gbk = HaiDiLineWith(20, GBK, 63);
+    const struct {
+        const char *name;
+        RefusedLine refused;
+    } cases[] = {
+        {"haidi 3", HaiDiLineWith(61, "\xE4\xB8\xAD", 61)},
+        {"haidi 4", HaiDiLineWith(60, "\xF0\x9D\x84\x9E", 60)},
+        {"gbk", {gbk.file, gbk.quoted.substr(0, 20) + GBK_SHOWN + " more"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string project = dir.file(std::string(c.name) + ".qpj");
+        const std::string pm = WriteRoad(std::string(c.name) + ".pm", false);
+        Run(CorvaneFrame::ID_RIBBON_NEW, project);
+        Run(CorvaneFrame::ID_RIBBON_IMPORT_ROAD, pm);
+        ASSERT_EQ(1u, SizeOf(g_workspace->roads));
+        Run(CorvaneFrame::ID_RIBBON_NEW, dir.file(std::string(c.name) + " elsewhere.qpj"));
+        WriteText(std::string(c.name) + ".pm", c.refused.file);
+        boxes.shown.clear();
+        Run(CorvaneFrame::ID_RIBBON_OPEN, project);
+        ASSERT_EQ(1u, boxes.shown.size());
+        const wxString shown = boxes.shown[0].message;
+        EXPECT_EQ("Error", boxes.shown[0].title);
+        EXPECT_NE(wxNOT_FOUND, shown.Find(wxString::FromUTF8(pm))) << shown;
+        EXPECT_NE(wxNOT_FOUND, shown.Find(wxString::FromUTF8("line 3 (\"" + c.refused.quoted + "\") is not")))
+            << shown;
+        ASSERT_EQ(1u, SizeOf(g_workspace->roads));
+        EXPECT_GT(road_number_horizon(&ItemAt<wks_road_t>(g_workspace->roads, 0)->road), 1);
+    }
+}
+
+// A project written by another program may name a cloud by a path in its
+// own encoding: the tree and the warning of a missing cloud still name it.
+TEST_F(ProjectTest, ACloudWhosePathIsNotUtf8IsNamedInTheTreeAndWhenItGoesMissing)
+{
+    DialogAnswerer boxes(wxID_OK);
+    const std::string project = dir.file("encodings.qpj");
+    const std::string las = WriteCorridor(GBK + ".las", 20000, lasgen::Alignment::straight);
+    Run(CorvaneFrame::ID_RIBBON_NEW, project);
+    ASSERT_NE(nullptr, wks_import_velmo(g_workspace, las.c_str(), nullptr));
+    ASSERT_TRUE(wks_export_project(g_workspace));
+    Run(CorvaneFrame::ID_RIBBON_NEW, dir.file("elsewhere.qpj"));
+    std::filesystem::remove(las);
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path() / "encodings.data"))
+        if (entry.path().extension() == ".tiles")
+            std::filesystem::remove(entry.path());
+    boxes.shown.clear();
+    Run(CorvaneFrame::ID_RIBBON_OPEN, project);
+    ASSERT_EQ(1u, boxes.shown.size());
+    EXPECT_EQ("Warning", boxes.shown[0].title);
+    EXPECT_NE(wxNOT_FOUND, boxes.shown[0].message.Find(wxString::FromUTF8(GBK_SHOWN + ".las")))
+        << boxes.shown[0].message;
+    EXPECT_TRUE(FindItem(Tree(), wxString::FromUTF8(GBK_SHOWN + ".las")).IsOk());
 }
 
 TEST_F(ProjectTest, AProjectOpenInAnotherProgramIsRefusedWithTheReason)

@@ -4,10 +4,13 @@
 
 #include "file_test_support.h"
 #include "test_roads.h"
+#include "utf8_check.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -167,6 +170,175 @@ TEST(PmRefusal, RoadFilesNameTheElementBeyondALimit)
     write_bytes(text.path(), "not a road file");
     EXPECT_EQ(road_import_file_explained(r.get(), text.c_str(), &why), -1);
     EXPECT_EQ(why.reason, ROAD_REFUSAL_NOT_ROAD_FILE);
+}
+
+// An element line of a HaiDi file that does not parse, with the given bytes
+// starting at byte offset of the line: the refusal quotes the line.
+std::string haidi_line_with(size_t offset, const std::string &bytes)
+{
+    std::string line = "Z L10 ";
+    line += std::string(offset - line.size(), 'x');
+    return line + bytes + " and more";
+}
+
+TEST(PmRefusal, TheQuotedLineIsValidUtf8CutBetweenCharactersWithOtherBytesEscaped)
+{
+    const std::string x58(58, 'x');
+    struct Case {
+        const char *name;
+        int format;
+        std::string line; // the line refused, quoted
+        std::string shown;
+    } cases[] = {
+        {"a 2-byte character straddling the cut", HAIDI, haidi_line_with(62, "\xC3\xA9"),
+         haidi_line_with(62, "").substr(0, 62)},
+        {"a 2-byte character just fitting", HAIDI, haidi_line_with(61, "\xC3\xA9"),
+         haidi_line_with(61, "\xC3\xA9").substr(0, 63)},
+        {"a 3-byte character straddling the cut", HAIDI, haidi_line_with(61, "\xE4\xB8\xAD"),
+         haidi_line_with(61, "").substr(0, 61)},
+        {"a 3-byte character over the cut's last two bytes", HAIDI, haidi_line_with(62, "\xE4\xB8\xAD"),
+         haidi_line_with(62, "").substr(0, 62)},
+        {"a 4-byte character straddling the cut", HAIDI, haidi_line_with(60, "\xF0\x9D\x84\x9E"),
+         haidi_line_with(60, "").substr(0, 60)},
+        {"a 4-byte character just fitting", HAIDI, haidi_line_with(59, "\xF0\x9D\x84\x9E"),
+         haidi_line_with(59, "\xF0\x9D\x84\x9E").substr(0, 63)},
+        // "道路" in GBK: its second character happens to be UTF-8 too.
+        {"GBK text", HAIDI, "Z L10 \xB5\xC0\xC2\xB7", "Z L10 \\xB5\\xC0\xC2\xB7"},
+        {"GBK bytes straddling the cut", HAIDI, haidi_line_with(60, "\xB5\xC0"),
+         haidi_line_with(60, "").substr(0, 60)},
+        {"stray continuation bytes", HAIDI, "Z L10 \x80\xBF!", "Z L10 \\x80\\xBF!"},
+        {"overlong forms", HAIDI, "Z L10 \xC0\xAF\xE0\x80\xAF", "Z L10 \\xC0\\xAF\\xE0\\x80\\xAF"},
+        {"a surrogate and bytes beyond U+10FFFF", HAIDI, "Z L10 \xED\xA0\x80\xF4\x90\x80\x80\xF5",
+         "Z L10 \\xED\\xA0\\x80\\xF4\\x90\\x80\\x80\\xF5"},
+        {"a character cut short by the line's end", HAIDI, "Z L10 \xE4\xB8", "Z L10 \\xE4\\xB8"},
+        {"a start line of invalid bytes only", HAIDI, std::string(20, '\xFF'), [] {
+             std::string escapes;
+             for (int i = 0; i < 15; i++)
+                 escapes += "\\xFF";
+             return escapes;
+         }()},
+        {"WeiDi: a 3-byte character straddling the cut", WEIDI, "-1\t0\t20\t0\t" + x58 + "\xE5\x9C\xB0",
+         "-1\t0\t20\t0\t" + x58.substr(0, 53)},
+    };
+    ScratchFile file("quoted.pm");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool start = c.line[0] != 'Z' && c.format == HAIDI;
+        write_bytes(file.path(), c.format == WEIDI ? weidi(WEIDI_START, c.line)
+                                 : start           ? "NE\n" + c.line + "\nZ L10\n"
+                                                   : std::string(HAIDI_START) + c.line + "\n");
+        Road r;
+        road_refusal_t why;
+        std::memset(why.text, 'z', sizeof why.text);
+        ASSERT_EQ(road_import_pm_explained(r.get(), file.c_str(), c.format, &why), -1);
+        EXPECT_EQ(why.reason, ROAD_REFUSAL_MALFORMED);
+        const void *end = std::memchr(why.text, '\0', sizeof why.text);
+        ASSERT_NE(end, nullptr) << "NUL-terminated within its 64 bytes";
+        const std::string shown(why.text);
+        EXPECT_TRUE(utf8_check::valid_utf8(shown)) << shown;
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
+// Chained, the elements after a start point within the coordinate limit can
+// still run past it, at their ends or where a curve bulges out between them.
+TEST(PmRefusal, AnElementReachingBeyondTheCoordinateLimitIsRefusedNamingItsLine)
+{
+    const double any = NAN;
+    struct Case {
+        const char *name;
+        int format;
+        std::string bytes;
+        int reason, line, element;
+        double value;
+    } cases[] = {
+        {"a straight north past the limit", HAIDI, "NE\n0 99999999 200 0D0F0M\nZ L105\n",
+         ROAD_REFUSAL_COORDINATE_LIMIT, 3, 1, 100000104},
+        {"a straight ending on the limit", HAIDI, "NE\n0 99999999 200 0D0F0M\nZ L1\n", ROAD_REFUSAL_NONE, 0, -1,
+         any},
+        {"a straight west past the negative limit", HAIDI, "NE\n0 200 -99999990 270D0F0M\nZ L5\n\nnote\nZ L20\n",
+         ROAD_REFUSAL_COORDINATE_LIMIT, 6, 2, -100000015},
+        // A half turn from heading north: both ends lie 50 m inside the
+        // limit, the curve's northernmost point 50 m beyond it.
+        {"an arc bulging past the limit", HAIDI, "NE\n0 99999950 200 0D0F0M\nZ L10\n\nY R L314.159 R100\n",
+         ROAD_REFUSAL_COORDINATE_LIMIT, 5, 2, 100000060},
+        {"the same arc turning left", HAIDI, "NE\n0 99999950 200 0D0F0M\nZ L10\nY L L314.159 R100\n",
+         ROAD_REFUSAL_COORDINATE_LIMIT, 4, 2, 100000060},
+        {"the same arc 70 m further back", HAIDI, "NE\n0 99999880 200 0D0F0M\nZ L10\nY R L314.159 R100\n",
+         ROAD_REFUSAL_NONE, 0, -1, any},
+        // From heading south, round through east and north to west.
+        {"three quarters of a circle bulging east past the limit", HAIDI,
+         "NE\n0 200 99999850 180D0F0M\nY L L471.239 R100\n", ROAD_REFUSAL_COORDINATE_LIMIT, 3, 1, 100000050},
+        {"WeiDi: a straight past the limit", WEIDI,
+         weidi("1\t0.000000\t0.000000\t0.000000\t99999990.000000\t200.000000\n", "-1\t0\t20\t0\t9999\t9999\t1"),
+         ROAD_REFUSAL_COORDINATE_LIMIT, 4, 1, 100000010},
+    };
+    ScratchFile file("reach.pm");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(file.path(), c.bytes);
+        Road r;
+        road_in_use(r.get());
+        RoadSnapshot before(r.get());
+        road_refusal_t why;
+        const int result = road_import_pm_explained(r.get(), file.c_str(), c.format, &why);
+        EXPECT_EQ(result, c.reason == ROAD_REFUSAL_NONE ? 0 : -1);
+        EXPECT_EQ(why.reason, c.reason);
+        EXPECT_EQ(why.line, c.line);
+        EXPECT_EQ(why.element, c.element);
+        if (!std::isnan(c.value)) {
+            EXPECT_NEAR(why.value, c.value, 1e-3);
+            EXPECT_EQ(why.limit, 1e8);
+        }
+        if (result != 0) {
+            EXPECT_TRUE(before.same_as(r.get())) << "a refused file leaves the road as it was";
+        }
+    }
+}
+
+// A transition turns ever tighter: where it reaches farthest is found on the
+// curve, not at its ends.
+TEST(PmRefusal, ATransitionBulgingPastTheCoordinateLimitIsRefused)
+{
+    ScratchFile file("transition.pm");
+    const std::string transition = "H R L200 RQ9999 RZ50\n";
+    write_bytes(file.path(), "NE\n0 0 200 0D0F0M\n" + transition);
+    Road near;
+    ASSERT_EQ(road_import_pm_explained(near.get(), file.c_str(), HAIDI, nullptr), 0);
+    double reach = 0, x = 0;
+    for (double s = 0; s <= 200; s += 0.005) {
+        road_l2xy(near.get(), s, &x, nullptr, nullptr);
+        reach = std::max(reach, x);
+    }
+    ASSERT_GT(reach, road_horizon(near.get(), 1)->end_x + 1) << "the transition bulges beyond its end";
+    const double start = 1e8 - reach + 0.5;
+    write_bytes(file.path(), "NE\n0 " + std::to_string(start) + " 200 0D0F0M\n" + transition);
+    Road r;
+    road_refusal_t why;
+    ASSERT_EQ(road_import_pm_explained(r.get(), file.c_str(), HAIDI, &why), -1);
+    EXPECT_EQ(why.reason, ROAD_REFUSAL_COORDINATE_LIMIT);
+    EXPECT_EQ(why.line, 3);
+    EXPECT_EQ(why.element, 1);
+    EXPECT_NEAR(why.value, start + reach, 1e-3);
+}
+
+// The project's road files are held to the same limit.
+TEST(PmRefusal, ARoadFileWhoseElementRunsPastTheCoordinateLimitIsRefused)
+{
+    ScratchFile file("reach.road");
+    Road far;
+    append(far.get(), start_point(99999999, 200, 0, 0));
+    append(far.get(), line(105));
+    road_apply_horizon(far.get());
+    ASSERT_EQ(road_export_file(far.get(), file.c_str()), 0);
+    Road r;
+    road_refusal_t why;
+    EXPECT_EQ(road_import_file_explained(r.get(), file.c_str(), &why), -1);
+    EXPECT_EQ(why.reason, ROAD_REFUSAL_COORDINATE_LIMIT);
+    EXPECT_EQ(why.element, 1);
+    EXPECT_EQ(why.line, 0);
+    EXPECT_NEAR(why.value, 100000104, 1e-6);
+    EXPECT_EQ(road_number_horizon(r.get()), 0);
 }
 
 } // namespace

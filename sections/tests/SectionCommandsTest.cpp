@@ -607,6 +607,70 @@ TEST_F(SectionCommandsTest, ExportWithoutSectionsOfThatKindSaysSoAndAsksForNoFil
     EXPECT_EQ(3u, chooser->asked.size()) << "only the project's own file dialogs were asked";
 }
 
+// With "Section points" ticked, an export that finds no ground line says
+// what the sections lacked, not to tick the box that is ticked.
+TEST_F(SectionCommandsTest, AnEmptyExportWithSectionPointsTickedSaysWhatTheSectionsLacked)
+{
+    lasgen::CorridorSpec spec;
+    spec.points = 20000;
+    spec.alignment = lasgen::Alignment::curved;
+    spec.threads = 1;
+    std::string error;
+    const std::string pm = dir.file("centre.pm");
+    ASSERT_TRUE(lasgen::write_centre_line(spec, pm, &error)) << error;
+    Run(CorvaneFrame::ID_RIBBON_NEW, dir.file("bare.qpj"));
+    Run(CorvaneFrame::ID_RIBBON_IMPORT_ROAD, pm);
+    driver.Then<RoadSectionDialog>([&](RoadSectionDialog &dialog) {
+        Generate(dialog, "20", "100", "40");
+        return PressOk(dialog, dialog.AcceptInput());
+    });
+    Click(CorvaneFrame::ID_RIBBON_LATITUDE_SECTIONS);
+    WaitForTask();
+    ASSERT_LT(0u, SizeOf(g_workspace->latitude_sections));
+    // The cloud, imported half-way, lies 100 km east of the road.
+    spec.start_east += 100000;
+    const std::string far = dir.file("far.las");
+    ASSERT_TRUE(lasgen::write_corridor(spec, far, &error)) << error;
+    const struct {
+        bool cloud, ticked;
+        const char *says;
+    } cases[] = {
+        {false, false, "Measure the sections, or tick \"Section points\" to export their automatic ground lines."},
+        {false, true, "no section has a measured ground line, and the project holds no point cloud"},
+        {true, true, "no section has a measured ground line, and the project's point clouds have no points within"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.says);
+        if (c.cloud && SizeOf(g_workspace->clouds) == 0)
+            Run(CorvaneFrame::ID_RIBBON_IMPORT_CLOUD, far);
+        driver.messages.clear();
+        driver.Then<ExportDialog>([&](ExportDialog &dialog) {
+            dialog.GetCheckBox(0, 2)->SetValue(c.ticked);
+            return wxID_OK;
+        });
+        const std::string path = dir.file("lat.HDM");
+        chooser->answers.push_back(path);
+        Click(CorvaneFrame::ID_RIBBON_EXPORT_SECTIONS);
+        ASSERT_EQ(1u, driver.messages.size());
+        const wxString shown = driver.messages[0].text;
+        EXPECT_NE(wxNOT_FOUND, shown.Find(c.says)) << shown;
+        EXPECT_TRUE(!c.ticked || shown.Find("tick") == wxNOT_FOUND) << shown;
+        EXPECT_FALSE(wxFileExists(path));
+    }
+    // With no file ticked there is nothing to write whatever the sections
+    // hold: said before a file is asked for.
+    const size_t asked = chooser->asked.size();
+    driver.messages.clear();
+    driver.Then<ExportDialog>([](ExportDialog &dialog) {
+        dialog.GetCheckBox(0, 0)->SetValue(false);
+        return wxID_OK;
+    });
+    Click(CorvaneFrame::ID_RIBBON_EXPORT_SECTIONS);
+    ASSERT_EQ(1u, driver.messages.size());
+    EXPECT_NE(wxNOT_FOUND, driver.messages[0].text.Find("tick \"Latitude section\" or")) << driver.messages[0].text;
+    EXPECT_EQ(asked, chooser->asked.size());
+}
+
 // A real survey file: a vertical and a horizontal section through the
 // middle of the cloud find its points and export like the engine's own.
 TEST_F(SectionCommandsTest, CustomAndHorizontalSectionsCutARealCloud)
