@@ -4,6 +4,7 @@
 
 #include "c_notation.h"
 #include "fixed_decimals.h"
+#include "message_text.h"
 #include "section_plane.h"
 #include "section_state.h"
 #include "workspace_state.h"
@@ -353,32 +354,23 @@ size_t utf8_length(const std::string &text, size_t at)
     return length;
 }
 
-bool utf8_text(const std::string &text)
-{
-    for (size_t at = 0, length = 0; at < text.size(); at += length)
-        if ((length = utf8_length(text, at)) == 0)
-            return false;
-    return true;
-}
-
 // Text of the file quoted in a message, at most most characters of it, in
 // UTF-8 the program can show: one byte that is not UTF-8 would blank the
-// whole message in its window.  A text that is not UTF-8 is read as
-// Latin-1, as drawings written in a Western code page are; control
-// characters show as "?".
+// whole message in its window.  Such a byte is written "\xHH", as every
+// message of the engine writes it; control characters show as "?".
 std::string quoted_text(const std::string &text, size_t most)
 {
-    const bool utf8 = utf8_text(text);
     std::string quoted;
-    for (size_t at = 0, length = 0, count = 0; at < text.size() && count < most; at += length, count++) {
+    for (size_t at = 0, count = 0; at < text.size() && count < most; count++) {
         const auto first = static_cast<unsigned char>(text[at]);
-        length = utf8 ? utf8_length(text, at) : 1;
-        if (first < 0x20 || first == 0x7F || (!utf8 && first >= 0x80 && first < 0xA0))
+        const size_t length = utf8_length(text, at);
+        if (length == 0)
+            quoted += readable_text(text.substr(at, 1));
+        else if (first < 0x20 || first == 0x7F)
             quoted += '?';
-        else if (!utf8 && first >= 0x80)
-            quoted += {char(0xC0 | first >> 6), char(0x80 | (first & 0x3F))};
         else
             quoted.append(text, at, length);
+        at += std::max<size_t>(length, 1);
     }
     return quoted;
 }

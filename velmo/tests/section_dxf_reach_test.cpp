@@ -153,7 +153,7 @@ TEST(SectionDxfReach, EveryLineOfADrawingMustComeWithinReachInEveryStateOfTheSec
              "4000061.000 m" + out},
         {"a stray POLYLINE last",
          {lwpolyline, line, map_polyline},
-         "Its POLYLINE (handle 2B, layer \"Stra\xC3\x9F" "e\") from (500100.000, 4000060.000) to (500140.000, "
+         "Its POLYLINE (handle 2B, layer \"Stra\\xDFe\") from (500100.000, 4000060.000) to (500140.000, "
          "4000062.000)" + stray + "4000062.000 m" + out},
         {"a stray line off the design layer", {{"LWPOLYLINE", "", "DESIGN", lwpolyline.points}, map_line}, ""},
         {"near the crowns", {flat(205)}, ""},

@@ -679,7 +679,7 @@ TEST(SectionFiles, DxfImportOfBrokenFilesKeepsTheRedLine)
         {"many.dxf", "more than 100000 line vertices"},
         {"count with letters.dxf", "the count \"600000000x\" on line"},
         {"signed count.dxf", "the count \"-2\" on line"},
-        {"latin-1 count.dxf", "the count \"2\xC3\xA9\" on line"},
+        {"latin-1 count.dxf", "the count \"2\\xE9\" on line"},
         {"accented count.dxf", "the count \"x" + accents + "\" on line"},
         {"nul in a name.dxf", "holds a NUL byte"},
         {"nul in a code.dxf", "holds a NUL byte"},
