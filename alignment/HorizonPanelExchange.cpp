@@ -6,6 +6,7 @@
 #include "AngleText.h"
 #include "HorizonElementReader.h"
 #include "c_notation.h"
+#include "road_refusal.h"
 
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
@@ -24,6 +25,18 @@ bool ReadOptional(const wxString &text, double *value)
         return true;
     }
     return HorizonElementReader::ReadNumber(text, value);
+}
+
+// The road library's reason names the line and the number at fault, so
+// that the surveyor can mend the file.
+wxString ImportRefusal(const road_refusal_t &why, int kind)
+{
+    if (why.reason == ROAD_REFUSAL_UNKNOWN_CODE)
+        return wxString::Format(wxString::FromUTF8("导入失败：第 %d 行的线元代码 %d 不是已知的线元类型"
+                                                   "（1 直线、3 圆曲线、21 和 22 缓和曲线），道路未改变！"),
+                                why.line, why.code);
+    return wxString::FromUTF8("导入失败：文件无法读取或不是所选格式的中线文件，道路未改变！") + "\n\n" +
+           wxString::FromUTF8(velmo::road_refusal_text(why, kind).c_str());
 }
 
 } // namespace
@@ -98,17 +111,9 @@ bool HorizonPanel::ImportCentreLine(const wxString &file, int kind)
     wxCharBuffer path;
     if (!HasRoad() || !LocalPath(file, &path))
         return false;
-    int unknownLine = 0, unknownCode = 0;
-    const int result = kind == 0 ? road_import_haidi(m_road, path.data())
-                                 : road_import_weidi_report(m_road, path.data(), &unknownLine, &unknownCode);
-    if (result != 0 && unknownLine > 0) {
-        ShowInputError(wxString::Format(wxString::FromUTF8("导入失败：第 %d 行的线元代码 %d 不是已知的线元类型"
-                                                           "（1 直线、3 圆曲线、21 和 22 缓和曲线），道路未改变！"),
-                                        unknownLine, unknownCode));
-        return false;
-    }
-    if (result != 0) {
-        ShowInputError(wxString::FromUTF8("导入失败：文件无法读取或不是所选格式的中线文件，道路未改变！"));
+    road_refusal_t why;
+    if (road_import_pm_explained(m_road, path.data(), kind, &why) != 0) {
+        ShowInputError(ImportRefusal(why, kind));
         return false;
     }
     RefreshList();

@@ -2,6 +2,7 @@
 // in the project's data folder for everything the ".pm" formats cannot hold.
 #include "velmo.h"
 
+#include "road_refusal.h"
 #include "workspace_state.h"
 
 #include <cstdio>

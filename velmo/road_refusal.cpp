@@ -3,6 +3,7 @@
 #include "velmo.h"
 
 #include "message_text.h"
+#include "road_refusal.h"
 #include "workspace_state.h"
 
 #include <cstring>

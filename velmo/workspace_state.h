@@ -148,11 +148,6 @@ velmo_t *cloud_new(const char *las_path, int64_t id, const std::string &store_pa
 // A new road record of the workspace with an empty, initialised road handle.
 wks_road_t *road_new(wks_t *wks, const char *path, int format, int64_t id, const std::string &road_file);
 
-// Why the road library refused a road's ".pm" file (format 0 HaiDi, 1
-// WeiDi) or road file: one sentence, starting in lower case, that names the
-// line, the number and the limit it passed.
-std::string road_refusal_text(const road_refusal_t &why, int format);
-
 // Writes a road's road file (every table of its handle) into the data folder.
 bool road_save_file(wks_road_t *road);
 // Frees a section record and everything it holds.

@@ -451,6 +451,42 @@ TEST_F(PanelTest, ImportRefusesAnElementOfUnknownKindNamingItsLineAndCode)
     std::remove(path.c_str());
 }
 
+// A refused centre line tells the surveyor which line of the file is at
+// fault and why, whatever bytes that line holds, and leaves the road alone.
+TEST_F(PanelTest, ImportRefusalNamesTheLineAtFaultAndWhy)
+{
+    test_roads::five_element_alignment(&road);
+    panel->SetRoad(&road);
+    const int before = road_number_horizon(&road);
+    const std::string start = "NE\n0.0000 41801.8340 36973.5893 358D13F27M\nZ L36.3914\n";
+    struct Case {
+        const char *name;
+        std::string file;
+        const char *reason; // as the message gives it, UTF-8
+    } cases[] = {
+        {"a line that does not parse", start + "Y R L50 R\n", "line 4 (\"Y R L50 R\") is not"},
+        {"a GBK line", start + "Z L\xB5\xC0\n", "line 4 (\"Z L\\xB5\\xC0\") is not"},
+        {"a negative radius", start + "Y R L50 R-54\n", "line 4 (\"Y R L50 R-54\") gives element 2 a negative"},
+        {"an element past the coordinate limit",
+         "NE\n0.0000 99999999.0000 500000.0000 0D0F0M\nZ L105\n", "line 3"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = scratch_pm("refused");
+        {
+            std::ofstream file(path, std::ios::binary);
+            file << c.file;
+        }
+        DialogScript script;
+        EXPECT_FALSE(panel->ImportCentreLine(wxString::FromUTF8(path.c_str()), 0));
+        ASSERT_EQ(script.messages.size(), 1u);
+        EXPECT_EQ(script.titles[0], wxString::FromUTF8("错误"));
+        EXPECT_TRUE(script.messages[0].Contains(wxString::FromUTF8(c.reason))) << script.messages[0];
+        EXPECT_EQ(road_number_horizon(&road), before) << "the road is as it was";
+        std::remove(path.c_str());
+    }
+}
+
 TEST_F(PanelTest, ExportedRoadReadsBackWithTheSameElements)
 {
     test_roads::five_element_alignment(&road);
