@@ -68,10 +68,29 @@ std::shared_ptr<const RoadStretch> RoadStretch::along(std::shared_ptr<const Alig
     for (size_t i = 0; i + 1 < starts.size(); i++)
         if (!stretch->add_piece(starts[i], starts[i + 1]))
             return nullptr;
-    if (stretch->pieces_.empty())
+    if (stretch->pieces_.empty() || !stretch->meets_road(starts.back()))
         return nullptr;
     stretch->index_pieces();
     return stretch;
+}
+
+// Whether each piece, carried to its end, meets the road's point there: an
+// element the pieces would draw otherwise than the road library does (of a
+// kind it does not know) leaves the section to its chords.
+bool RoadStretch::meets_road(double end) const
+{
+    for (size_t i = 0; i < pieces_.size(); i++) {
+        const Piece &piece = pieces_[i];
+        const double to = i + 1 < pieces_.size() ? pieces_[i + 1].chainage : end;
+        double north = 0, east = 0;
+        if (road_l2xy(alignment_->road(), to, &north, &east, nullptr) < 0)
+            return false;
+        const Place p = place(piece, to);
+        if (!(std::fabs(piece.east + p.east - east) <= ON_VERTEX) ||
+            !(std::fabs(piece.north + p.north - north) <= ON_VERTEX))
+            return false;
+    }
+    return true;
 }
 
 bool RoadStretch::passes_through(const section_t *section) const
@@ -143,7 +162,8 @@ void RoadStretch::element_turning(double middle, double start, double *curvature
     const horizon_element_t *e = alignment_->element(index);
     if (!e)
         return;
-    const double hand = e->direction == 1 ? 1.0 : -1.0;
+    // As the road library turns it: left only for direction 0.
+    const double hand = e->direction == 0 ? -1.0 : 1.0;
     if (e->type == HORIZON_CIRCLE) {
         *curvature = hand / e->radius;
     } else if (e->type == HORIZON_TRANSITION) {

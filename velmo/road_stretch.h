@@ -53,6 +53,7 @@ private:
     bool passes_through(const section_t *section) const;
     std::vector<double> piece_starts(const section_t *section) const;
     bool add_piece(double start, double end);
+    bool meets_road(double end) const;
     void index_pieces();
     void element_turning(double middle, double start, double *curvature, double *rate) const;
     size_t piece_at(double chainage, size_t hint) const;
