@@ -11,6 +11,8 @@
  * first or last element are still projected on it. */
 #define END_REACH 100.0
 #define FOOT_ITERATIONS 20
+/* A foot this far outside its element's chainages still lies on it. */
+#define FOOT_SLACK 1e-6
 
 /* Position and direction on an element, in the element's start frame:
  * u along the start tangent, v towards start azimuth + pi/2. */
@@ -372,6 +374,17 @@ static int element_brackets(const horizon_element_t *e, int index, int count, do
     return alpha * beta <= 0.0;
 }
 
+/* True when the foot lies on the element, or beyond the road's end on the
+ * tangent the first or last element is extended by.  An element that turns
+ * more than a right angle brackets points behind its start too (its end
+ * perpendicular reaches back there), and its curve, carried on past its
+ * end, may pass nearer to them than the road does. */
+static int foot_on_element(const horizon_element_t *e, int index, int count, double chainage)
+{
+    return (index == 1 || chainage >= e->start_chainage - FOOT_SLACK) &&
+           (index == count - 1 || chainage <= e->start_chainage + e->length + FOOT_SLACK);
+}
+
 int road_xy2l(const road_t *road, double x, double y, double *chainage,
               double *foot_x, double *foot_y, double *azimuth, double *offset)
 {
@@ -388,6 +401,8 @@ int road_xy2l(const road_t *road, double x, double y, double *chainage,
             continue;
         projection p;
         project_on_element(e, x, y, &p);
+        if (!foot_on_element(e, i, count, p.chainage))
+            continue;
         if (best < 0 || fabs(p.offset) < fabs(best_projection.offset)) {
             best = i;
             best_projection = p;

@@ -10,10 +10,13 @@ namespace {
 // Points this close outside the reach are still taken; the slab's exact
 // test decides.
 const double SLACK = 1e-6;
+// Added to the allowances of a road's chords: the curvature three vertices
+// show falls short of the road's where an element starts between two.
+const double CHORD_MARGIN = 1e-4;
 
 } // namespace
 
-CentreLine::CentreLine(const section_t *section)
+CentreLine::CentreLine(const section_t *section, bool road_chords) : road_chords_(road_chords)
 {
     const double *v = section->vertices;
     for (int i = 0; v && i + 1 < section->vertex_count; i++) {
@@ -30,13 +33,57 @@ CentreLine::CentreLine(const section_t *section)
         if (s.length > 0 && std::isfinite(s.length))
             segments_.push_back(s);
     }
+    if (road_chords) {
+        measure_chords();
+        offset_allowance_ = 2 * sagitta_ + CHORD_MARGIN;
+        end_reach_ = HUGE_VAL;
+    }
 }
 
-CentreLine::CentreLine(const section_t *section, double reach) : CentreLine(section)
+CentreLine::CentreLine(const section_t *section, double reach, bool road_chords) : CentreLine(section, road_chords)
 {
-    reach_ = reach;
+    reach_ = reach + offset_allowance_;
+    if (road_chords) {
+        chainage_allowance_ = chainage_shift(reach_);
+        // No farther than the grid lists a segment.
+        end_reach_ = std::fmin(chainage_allowance_, reach_);
+    }
     if (!segments_.empty())
         build_grid();
+}
+
+// From each three neighbouring vertices, which lie on the road: the turn
+// between their two chords, and the curvature of the circle through them,
+// which gives a chord's sagitta, L^2 k / 8.
+void CentreLine::measure_chords()
+{
+    for (size_t i = 0; i + 1 < segments_.size(); i++) {
+        const Segment &a = segments_[i], &b = segments_[i + 1];
+        const double turn = std::atan2(std::fabs(a.ex * b.ey - a.ey * b.ex), a.ex * b.ex + a.ey * b.ey);
+        const double span = std::hypot(a.ex * a.length + b.ex * b.length, a.ey * a.length + b.ey * b.length);
+        const double curvature = span > 0 ? 2 * std::sin(turn) / span : 0.0;
+        const double longer = std::fmax(a.length, b.length);
+        bend_ = std::fmax(bend_, turn);
+        sagitta_ = std::fmax(sagitta_, longer * longer * curvature / 8);
+    }
+}
+
+// How far a point's chainage on the chords may lie from its chainage on the
+// road, for a point up to distance from the chords: its offset times the
+// angle between its chord and the road's tangent at its foot (at most two
+// turns between chords), and what the chords' sagitta adds.
+double CentreLine::chainage_shift(double distance) const
+{
+    return 2 * bend_ * distance + offset_allowance_ + CHORD_MARGIN;
+}
+
+// Distance of a point from the chords' point at a chainage.
+double CentreLine::chord_distance(double x, double y, double rough) const
+{
+    auto holder = std::partition_point(segments_.begin(), segments_.end() - 1,
+                                       [&](const Segment &s) { return s.chainage + s.span < rough; });
+    const double along = holder->span > 0 ? (rough - holder->chainage) / holder->span * holder->length : 0.0;
+    return std::hypot(x - holder->ax - along * holder->ex, y - holder->ay - along * holder->ey);
 }
 
 bool CentreLine::meets(const double box[6]) const
@@ -70,7 +117,9 @@ bool CentreLine::locate_near(double x, double y, double rough, double *u, double
 {
     if (segments_.empty() || !std::isfinite(rough))
         return false;
-    const double tolerance = std::fabs(rough) * 0x1p-22 + SLACK;
+    double tolerance = std::fabs(rough) * 0x1p-22 + SLACK;
+    if (road_chords_)
+        tolerance += chainage_shift(chord_distance(x, y, rough) + offset_allowance_);
     auto first = std::partition_point(segments_.begin(), segments_.end(), [&](const Segment &s) {
         return s.chainage + s.span < rough - tolerance;
     });
@@ -98,10 +147,12 @@ bool CentreLine::nearer(uint32_t i, double x, double y, double *best, double *u,
     const Segment &s = segments_[i];
     double px = x - s.ax, py = y - s.ay;
     double along = px * s.ex + py * s.ey, across = px * s.ey - py * s.ex;
-    if ((along < 0 && !(i > 0 && past_end(segments_[i - 1], x, y))) ||
-        (along > s.length && !(i + 1 < segments_.size() && before_start(segments_[i + 1], x, y))))
+    const bool first = i == 0, last = i + 1 == segments_.size();
+    const double low = first ? -end_reach_ : 0.0, high = last ? s.length + end_reach_ : s.length;
+    if ((along < low && !(!first && past_end(segments_[i - 1], x, y))) ||
+        (along > high && !(!last && before_start(segments_[i + 1], x, y))))
         return false;
-    double clamped = std::clamp(along, 0.0, s.length);
+    double clamped = std::clamp(along, low, high);
     double distance = clamped == along ? std::fabs(across) : std::hypot(px - clamped * s.ex, py - clamped * s.ey);
     if (!(distance < *best))
         return false;

@@ -239,10 +239,14 @@ int wks_release_section_points(wks_t *wks, const section_t *shown)
     return 1;
 }
 
-// Everything a section has was loaded with the project; only check it.
+// Everything else a section has was loaded with the project; a longitude
+// section finds its road here, once the roads are opened.
 int wks_import_section(wks_t *wks, section_t *section)
 {
-    return owned_by(wks, section) ? 1 : 0;
+    if (!owned_by(wks, section))
+        return 0;
+    section_find_road(wks, section);
+    return 1;
 }
 
 // The record goes at wks_destroy: the GUI and the scene may still hold it.

@@ -13,6 +13,7 @@
 #include "velmo.h"
 
 #include "centre_line.h"
+#include "road_stretch.h"
 #include "section_grid.h"
 #include "section_plane.h"
 #include "section_state.h"
@@ -229,9 +230,11 @@ class Slab {
 public:
     Slab(const section_t *section, const SectionRanges &ranges) : section_(*section), ranges_(ranges)
     {
-        if (section->type == SECTION_LONGITUDE)
+        if (section->type == SECTION_LONGITUDE) {
+            road_ = section_road_stretch(section);
             line_ = std::make_unique<CentreLine>(
-                section, std::fmax(std::fabs(ranges.normal[0]), std::fabs(ranges.normal[1])));
+                section, std::fmax(std::fabs(ranges.normal[0]), std::fabs(ranges.normal[1])), road_ != nullptr);
+        }
     }
 
     bool empty() const
@@ -355,22 +358,30 @@ private:
         return true;
     }
 
+    // Points are found on the centre line's chords, and measured again on
+    // the road when the section has its stretch of road: only those near
+    // enough to the slab for what the chords may be off the road.
     template <typename At, typename Out>
     void collect_along_line(const CloudView &c, uint32_t count, At at, std::vector<Out> *out) const
     {
         const Quantisation &q = c.q;
+        const double offset_slack = SLACK + line_->offset_allowance();
+        const double chainage_slack = SLACK + line_->chainage_allowance();
         double u, w;
         for (uint32_t i = 0; i < count; i++) {
             const tile_point_t &p = at(i);
             double x = q.origin[0] + q.step[0] * p.x, y = q.origin[1] + q.step[1] * p.y;
-            if (!line_->locate(x, y, &u, &w) || !inside(w, ranges_.normal, SLACK) ||
-                !inside(u, ranges_.width, SLACK))
+            if (!line_->locate(x, y, &u, &w) || !inside(w, ranges_.normal, offset_slack) ||
+                !inside(u, ranges_.width, chainage_slack))
                 continue;
             velmo_point_t point{}; // every byte set, so that equal points compare equal
             c.store->decode(p, &point);
             point.cloud_classified = c.classified;
-            if (!line_->locate(point.x, point.y, &u, &w) || !inside(w, ranges_.normal, 0) ||
-                !inside(u, ranges_.width, 0))
+            if (!line_->locate(point.x, point.y, &u, &w))
+                continue;
+            if (road_)
+                road_->foot(point.x, point.y, &u, &w);
+            if (!inside(w, ranges_.normal, 0) || !inside(u, ranges_.width, 0))
                 continue;
             point.u = float(u);
             point.v = float(point.z);
@@ -382,6 +393,7 @@ private:
     const section_t &section_;
     SectionRanges ranges_;
     std::unique_ptr<const CentreLine> line_;
+    std::shared_ptr<const RoadStretch> road_; // held while the section is computed
 };
 
 // The work of one computation: the runs of every tile that meets the slab,

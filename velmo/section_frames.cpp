@@ -3,11 +3,14 @@
 // section's (u, v, w) to the world.
 #include "velmo.h"
 
+#include "alignment_copy.h"
+#include "road_stretch.h"
 #include "section_state.h"
 #include "workspace_state.h"
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -168,8 +171,10 @@ std::vector<double> centre_line(const road_t *road, double start, double end)
 }
 
 // Seen from the right of the road, u is the chainage and v the elevation;
-// w is the offset from the centre line, positive to the right.
-section_t *longitude_section(const road_t *road, double start, double end, double buffer)
+// w is the offset from the centre line, positive to the right.  The section
+// keeps its stretch of the alignment as it is now.
+section_t *longitude_section(const road_t *road, const std::shared_ptr<const AlignmentCopy> &alignment,
+                             double start, double end, double buffer)
 {
     std::vector<double> vertices = centre_line(road, start, end);
     double east, north, tangent[3];
@@ -194,6 +199,12 @@ section_t *longitude_section(const road_t *road, double start, double end, doubl
     section->normal_range[1] = buffer / 2;
     section->width_range[0] = start;
     section->width_range[1] = end;
+    try {
+        section->state->road_stretch = RoadStretch::along(alignment, section);
+    } catch (...) {
+        section_free(section);
+        throw;
+    }
     return section;
 }
 
@@ -278,6 +289,7 @@ section_t *custom_section(const wks_custom_section_t &row)
     return section;
 }
 
+// On the section's chords, for a section without its stretch of road.
 void unproject_longitude(const section_t *section, double u, double w, double *x, double *y)
 {
     const double *v = section->vertices;
@@ -333,16 +345,55 @@ bool lies_along(const road_t *road, const section_t *section)
            on_centre_line(road, v[3 * last + 2], v[3 * last], v[3 * last + 1]);
 }
 
+wks_road_t *road_item(Array *roads, size_t index)
+{
+    void *item = nullptr;
+    return array_get_at(roads, index, &item) == CC_OK ? static_cast<wks_road_t *>(item) : nullptr;
+}
+
 } // namespace
+
+std::shared_ptr<const RoadStretch> section_road_stretch(const section_t *section)
+{
+    return std::atomic_load(&section->state->road_stretch);
+}
+
+void section_set_road_stretch(section_t *section, std::shared_ptr<const RoadStretch> stretch)
+{
+    std::atomic_store(&section->state->road_stretch, std::move(stretch));
+}
+
+// Out of memory, the section keeps to its chords.
+void section_find_road(wks_t *wks, section_t *section) noexcept
+{
+    if (section->type != SECTION_LONGITUDE || section_road_stretch(section))
+        return;
+    const int64_t id = section->state->road;
+    try {
+        for (size_t i = 0; i < array_size(wks->roads); i++) {
+            wks_road_t *road = road_item(wks->roads, i);
+            if (!road || !road->state || (id != 0 ? road->state->id != id : !lies_along(&road->road, section)))
+                continue;
+            if (auto stretch = RoadStretch::along(AlignmentCopy::of(&road->road), section)) {
+                section_set_road_stretch(section, std::move(stretch));
+                return;
+            }
+        }
+    } catch (...) {
+    }
+}
 
 void section_world_point(const section_t *section, double u, double v, double w, double world[3])
 {
     const double *c = section->center, *au = section->axis_u, *av = section->axis_v, *n = section->normal;
     switch (section->type) {
-    case SECTION_LONGITUDE:
-        unproject_longitude(section, u, w, &world[0], &world[1]);
+    case SECTION_LONGITUDE: {
+        const std::shared_ptr<const RoadStretch> road = section_road_stretch(section);
+        if (!road || !road->world(u, w, &world[0], &world[1]))
+            unproject_longitude(section, u, w, &world[0], &world[1]);
         world[2] = v;
         break;
+    }
     case SECTION_HORIZONTAL:
         world[0] = c[0] + u * au[0] + v * av[0] + w * n[0];
         world[1] = c[1] + u * au[1] + v * av[1] + w * n[1];
@@ -405,12 +456,13 @@ int wks_generate_road_longitude_sections(wks_t *wks, wks_road_t *road, int n, co
         return 0;
     std::vector<section_t *> sections;
     try {
+        const std::shared_ptr<const AlignmentCopy> alignment = AlignmentCopy::of(&road->road);
         sections.reserve(size_t(n));
         for (int i = 0; i < n; i++) {
             double start = 0, end = 0;
             if (!longitude_span(extent, rows + 2 * i, &start, &end))
                 continue;
-            if (section_t *section = longitude_section(&road->road, start, end, buffer_width))
+            if (section_t *section = longitude_section(&road->road, alignment, start, end, buffer_width))
                 sections.push_back(section);
         }
     } catch (...) {

@@ -12,6 +12,7 @@
 namespace velmo {
 
 class CentreLine;
+class RoadStretch;
 
 // A point of a section's plane: u across (a longitude section's chainage),
 // v up (the elevation of a vertical section).
@@ -29,12 +30,14 @@ public:
 
     // The record's u and v from its world position.  On a longitude section
     // its float u only tells where along the centre line to look, and the
-    // chainage is the one the section computed for its points.
+    // chainage is the one the section computed for its points: on the road
+    // when the section has its stretch of road.
     PlanePoint at(const velmo_point_t &record) const;
 
 private:
     const section_t &section_;
-    std::unique_ptr<const CentreLine> line_; // longitude sections
+    std::unique_ptr<const CentreLine> line_;  // longitude sections
+    std::shared_ptr<const RoadStretch> road_; // longitude sections with their road
 };
 
 } // namespace velmo

@@ -4,11 +4,14 @@
 #include "velmo.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace velmo {
+
+class RoadStretch;
 
 // A point of a ground line, in the section plane and in the world.
 struct GroundPoint {
@@ -23,6 +26,11 @@ struct velmo_section_state {
     bool stored = false;         // the project file holds its row (any id, 0 too)
     int list = 0;                // 0 latitude, 1 longitude, 2 custom
     int64_t road = 0;            // id of the road it was generated on; 0: none recorded
+    // A longitude section's stretch of that road as the road was when it
+    // was cut (or when the project was opened); null when it has none.
+    // Read and set only through section_road_stretch and
+    // section_set_road_stretch, on any thread, without the lock.
+    std::shared_ptr<const velmo::RoadStretch> road_stretch;
     // Guards replacing the points array and every change of the measurement
     // and red-line arrays.  Readers on other threads never see freed memory:
     // replaced arrays and removed measurements are retired.  A replaced
@@ -123,8 +131,18 @@ std::vector<GroundPoint> section_profile_line(wks_t *wks, const section_t *secti
 // not.  Leaves range as it was when the slab meets no tile.
 void section_tile_heights(const wks_t *wks, section_t *section, double range[2]);
 
+// A longitude section's stretch of road (see velmo_section_state::road_stretch).
+std::shared_ptr<const RoadStretch> section_road_stretch(const section_t *section);
+void section_set_road_stretch(section_t *section, std::shared_ptr<const RoadStretch> stretch);
+// A longitude section of a project just opened takes its stretch of the
+// road it was cut on, when that road, as the project's roads now are,
+// passes through every vertex of its centre line: the road whose id it
+// records, or the first road it lies along when it records none.
+void section_find_road(wks_t *wks, section_t *section) noexcept;
+
 // World x, y, z of a point from its u, v, w in double precision (the frame
-// never changes, so this needs no lock).
+// never changes, so this needs no lock).  A longitude section with its
+// stretch of road places the point on the road itself.
 void section_world_point(const section_t *section, double u, double v, double w, double world[3]);
 // The same, set as a record's x, y and z.
 void section_unproject(const section_t *section, double u, double v, double w, velmo_point_t *point);

@@ -335,6 +335,10 @@ VELMO_API int wks_export_sections(wks_t *wks, section_t *const *sections, int co
 /* Sections a caller that shows each as it is saved passes at a time: enough
  * to keep every core busy, few enough to show them soon. */
 #define WKS_EXPORT_BLOCK 64
+/* Readies a section of the project just opened; call it once the project's
+ * roads are opened (road_open_file).  A longitude section then measures its
+ * points on the road it was cut on, when that road still passes through
+ * every vertex of its centre line; otherwise on the centre line's chords. */
 VELMO_API int wks_import_section(wks_t *wks, section_t *section);
 /* Computes the section's points afresh.  The array they replace is retired:
  * it stays readable until wks_release_section_points. */

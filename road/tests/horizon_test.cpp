@@ -209,6 +209,25 @@ TEST(PlaneToChainage, RoundTripsWhereTheAzimuthCrossesNorth)
     expect_round_trips(r.get(), 100, last->start_chainage + last->length, {-30.0, -1.0, 0.0, 2.0, 30.0});
 }
 
+// A hairpin whose arc turns more than a right angle: the arc's end
+// perpendicular then reaches behind its start, and points beside the
+// transitions before it lay "between" the arc's perpendiculars.
+TEST(PlaneToChainage, RoundTripsOnAHairpinOfEitherHand)
+{
+    for (int hand : {0, 1}) {
+        SCOPED_TRACE(hand ? "right" : "left");
+        Road r;
+        append(r.get(), start_point(0, 0, 0.6, 1000));
+        append(r.get(), line(15));
+        append(r.get(), transition(10, 0, 15, hand));
+        append(r.get(), circle(40, 15, hand));
+        append(r.get(), transition(10, 15, 0, hand));
+        append(r.get(), line(15));
+        road_apply_horizon(r.get());
+        expect_round_trips(r.get(), 1000, 1090, {-3.0, -1.5, -0.5, 0.0, 0.5, 1.5, 3.0});
+    }
+}
+
 TEST(PlaneToChainage, FindsPointsBesideEveryElementType)
 {
     Road r;
