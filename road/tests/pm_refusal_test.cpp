@@ -30,6 +30,28 @@ std::string weidi(const std::string &start, const std::string &a, const std::str
 
 const int HAIDI = 0, WEIDI = 1;
 
+// What reading the bytes as a road file of the format says, into a road
+// already in use: the reason, the line and the element are those expected,
+// and a refused file leaves the road as it was.
+road_refusal_t expect_import(const ScratchFile &file, const std::string &bytes, int format, int reason, int line,
+                             int element)
+{
+    write_bytes(file.path(), bytes);
+    Road r;
+    road_in_use(r.get());
+    RoadSnapshot before(r.get());
+    road_refusal_t why;
+    const int result = road_import_pm_explained(r.get(), file.c_str(), format, &why);
+    EXPECT_EQ(result, reason == ROAD_REFUSAL_NONE ? 0 : -1);
+    EXPECT_EQ(why.reason, reason);
+    EXPECT_EQ(why.line, line);
+    EXPECT_EQ(why.element, element);
+    if (result != 0) {
+        EXPECT_TRUE(before.same_as(r.get())) << "a refused file leaves the road as it was";
+    }
+    return why;
+}
+
 TEST(PmRefusal, EveryRefusedFileNamesItsLineAndTheLimitItPassed)
 {
     const double any = NAN;
@@ -94,24 +116,12 @@ TEST(PmRefusal, EveryRefusedFileNamesItsLineAndTheLimitItPassed)
     ScratchFile file("refusal.pm");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        write_bytes(file.path(), c.bytes);
-        Road r;
-        road_in_use(r.get());
-        RoadSnapshot before(r.get());
-        road_refusal_t why;
-        const int result = road_import_pm_explained(r.get(), file.c_str(), c.format, &why);
-        EXPECT_EQ(result, c.reason == ROAD_REFUSAL_NONE ? 0 : -1);
-        EXPECT_EQ(why.reason, c.reason);
-        EXPECT_EQ(why.line, c.line);
-        EXPECT_EQ(why.element, c.element);
+        const road_refusal_t why = expect_import(file, c.bytes, c.format, c.reason, c.line, c.element);
         if (!std::isnan(c.value)) {
             EXPECT_EQ(why.value, c.value);
         }
         if (!std::isnan(c.limit)) {
             EXPECT_EQ(why.limit, c.limit);
-        }
-        if (result != 0) {
-            EXPECT_TRUE(before.same_as(r.get())) << "a refused file leaves the road as it was";
         }
     }
 }
@@ -276,22 +286,10 @@ TEST(PmRefusal, AnElementReachingBeyondTheCoordinateLimitIsRefusedNamingItsLine)
     ScratchFile file("reach.pm");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        write_bytes(file.path(), c.bytes);
-        Road r;
-        road_in_use(r.get());
-        RoadSnapshot before(r.get());
-        road_refusal_t why;
-        const int result = road_import_pm_explained(r.get(), file.c_str(), c.format, &why);
-        EXPECT_EQ(result, c.reason == ROAD_REFUSAL_NONE ? 0 : -1);
-        EXPECT_EQ(why.reason, c.reason);
-        EXPECT_EQ(why.line, c.line);
-        EXPECT_EQ(why.element, c.element);
+        const road_refusal_t why = expect_import(file, c.bytes, c.format, c.reason, c.line, c.element);
         if (!std::isnan(c.value)) {
             EXPECT_NEAR(why.value, c.value, 1e-3);
             EXPECT_EQ(why.limit, 1e8);
-        }
-        if (result != 0) {
-            EXPECT_TRUE(before.same_as(r.get())) << "a refused file leaves the road as it was";
         }
     }
 }
