@@ -133,6 +133,14 @@ size_t SizeOf(Array *list)
     return list ? array_size(list) : 0;
 }
 
+// Takes every cloud's tile store out of a project's data folder.
+void RemoveTileStores(const std::filesystem::path &data)
+{
+    for (const auto &entry : std::filesystem::directory_iterator(data))
+        if (entry.path().extension() == ".tiles")
+            std::filesystem::remove(entry.path());
+}
+
 // A vertical section across the middle of a cloud, 120 m wide and 1 m thick.
 section_t *AddCrossSection(wks_t *wks, const velmo_t *cloud)
 {
@@ -1050,9 +1058,7 @@ TEST_F(ProjectTest, ACloudWhoseSourcesAreBothGoneIsNamedWhenTheProjectOpens)
     Run(CorvaneFrame::ID_RIBBON_IMPORT_CLOUD, WriteCorridor("present.las", 20000, lasgen::Alignment::curved));
     Run(CorvaneFrame::ID_RIBBON_NEW, dir.file("elsewhere.qpj"));
     std::filesystem::remove(las);
-    for (const auto &entry : std::filesystem::directory_iterator(dir.path() / "missing.data"))
-        if (entry.path().extension() == ".tiles")
-            std::filesystem::remove(entry.path());
+    RemoveTileStores(dir.path() / "missing.data");
     // The other cloud's store is rebuilt from its LAS file, which is still there.
     boxes.shown.clear();
     Run(CorvaneFrame::ID_RIBBON_OPEN, project);
@@ -1137,9 +1143,7 @@ TEST_F(ProjectTest, ACloudWhosePathIsNotUtf8IsNamedInTheTreeAndWhenItGoesMissing
     ASSERT_TRUE(wks_export_project(g_workspace));
     Run(CorvaneFrame::ID_RIBBON_NEW, dir.file("elsewhere.qpj"));
     std::filesystem::remove(las);
-    for (const auto &entry : std::filesystem::directory_iterator(dir.path() / "encodings.data"))
-        if (entry.path().extension() == ".tiles")
-            std::filesystem::remove(entry.path());
+    RemoveTileStores(dir.path() / "encodings.data");
     boxes.shown.clear();
     Run(CorvaneFrame::ID_RIBBON_OPEN, project);
     ASSERT_EQ(1u, boxes.shown.size());
