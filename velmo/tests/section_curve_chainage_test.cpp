@@ -6,12 +6,11 @@
 
 #include "ezdxf_reader.h"
 #include "las_writer.h"
+#include "project_files.h"
 #include "temp_dir.h"
 #include "test_workspace.h"
 
 #include <gtest/gtest.h>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -345,15 +344,6 @@ void expect_ground_on_chords(BendProject &p, section_t *s, const road_t *road)
     }
 }
 
-bool exec(const std::string &database, const char *sql)
-{
-    sqlite3 *db = nullptr;
-    bool ok = sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-              sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
-}
-
 } // namespace
 
 TEST(SectionCurveChainage, FilesGiveTheRoadsOwnChainagesAndLineOnBendsOfEitherHand)
@@ -405,7 +395,7 @@ TEST(SectionCurveChainage, ASectionKeepsItsRoadAsCutUntilTheRoadChanges)
     {
         SCOPED_TRACE("reopened as an older project, which records no road");
         p.close();
-        ASSERT_TRUE(exec(p.project(), "alter table sections drop column road"));
+        project_test::sql(p.project(), "alter table sections drop column road");
         p.reopen();
         expect_points_on_road(p, p.section(0), &as_cut);
         expect_ground_on_road(p, p.section(1), &as_cut);

@@ -5,12 +5,11 @@
 #include "velmo.h"
 
 #include "lasgen.h"
+#include "project_files.h"
 #include "temp_dir.h"
 #include "test_workspace.h"
 
 #include <gtest/gtest.h>
-
-#include <sqlite3.h>
 
 #include <string>
 #include <vector>
@@ -36,15 +35,6 @@ std::vector<section_t *> sections_of(Array *list)
     for (size_t i = 0; i < array_size(list); i++)
         out.push_back(item<section_t>(list, i));
     return out;
-}
-
-bool exec(const std::string &database, const char *sql)
-{
-    sqlite3 *db = nullptr;
-    bool ok = sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-              sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
 }
 
 // Two roads 200 m apart, each with latitude sections at 20 and 40 and a
@@ -126,7 +116,7 @@ TEST(SectionRoads, SectionsOfAnOlderProjectAreTheRoadsTheyLieOn)
     TwoRoads p;
     p.make();
     p.w.close();
-    ASSERT_TRUE(exec(p.project, "alter table sections drop column road"));
+    project_test::sql(p.project, "alter table sections drop column road");
     p.reopen();
     EXPECT_EQ("aabbab", p.owners());
     for (int i = 0; i < road_number_horizon(&p.a->road); i++)
