@@ -158,6 +158,19 @@ TEST(PmRefusal, FilesThatCannotBeOpenedSayWhy)
     }
 }
 
+// Chains the road, writes it as a road file and reads that back into a
+// fresh road, which must refuse it and stay empty.
+road_refusal_t read_back_refused(const ScratchFile &file, road_t *written)
+{
+    road_apply_horizon(written);
+    EXPECT_EQ(road_export_file(written, file.c_str()), 0);
+    Road r;
+    road_refusal_t why;
+    EXPECT_EQ(road_import_file_explained(r.get(), file.c_str(), &why), -1);
+    EXPECT_EQ(road_number_horizon(r.get()), 0);
+    return why;
+}
+
 // Road files in the project are held to the limits of the ".pm" files, and
 // say which element passed them.
 TEST(PmRefusal, RoadFilesNameTheElementBeyondALimit)
@@ -166,11 +179,7 @@ TEST(PmRefusal, RoadFilesNameTheElementBeyondALimit)
     Road far;
     append(far.get(), start_point(2e8, 200, 0.3, 0));
     append(far.get(), line(10));
-    road_apply_horizon(far.get());
-    ASSERT_EQ(road_export_file(far.get(), file.c_str()), 0);
-    Road r;
-    road_refusal_t why;
-    EXPECT_EQ(road_import_file_explained(r.get(), file.c_str(), &why), -1);
+    const road_refusal_t why = read_back_refused(file, far.get());
     EXPECT_EQ(why.reason, ROAD_REFUSAL_COORDINATE_LIMIT);
     EXPECT_EQ(why.element, 0);
     EXPECT_EQ(why.line, 0);
@@ -178,8 +187,10 @@ TEST(PmRefusal, RoadFilesNameTheElementBeyondALimit)
     EXPECT_EQ(why.limit, 1e8);
 
     write_bytes(text.path(), "not a road file");
-    EXPECT_EQ(road_import_file_explained(r.get(), text.c_str(), &why), -1);
-    EXPECT_EQ(why.reason, ROAD_REFUSAL_NOT_ROAD_FILE);
+    Road r;
+    road_refusal_t not_road;
+    EXPECT_EQ(road_import_file_explained(r.get(), text.c_str(), &not_road), -1);
+    EXPECT_EQ(not_road.reason, ROAD_REFUSAL_NOT_ROAD_FILE);
 }
 
 // An element line of a HaiDi file that does not parse, with the given bytes
@@ -327,16 +338,11 @@ TEST(PmRefusal, ARoadFileWhoseElementRunsPastTheCoordinateLimitIsRefused)
     Road far;
     append(far.get(), start_point(99999999, 200, 0, 0));
     append(far.get(), line(105));
-    road_apply_horizon(far.get());
-    ASSERT_EQ(road_export_file(far.get(), file.c_str()), 0);
-    Road r;
-    road_refusal_t why;
-    EXPECT_EQ(road_import_file_explained(r.get(), file.c_str(), &why), -1);
+    const road_refusal_t why = read_back_refused(file, far.get());
     EXPECT_EQ(why.reason, ROAD_REFUSAL_COORDINATE_LIMIT);
     EXPECT_EQ(why.element, 1);
     EXPECT_EQ(why.line, 0);
     EXPECT_NEAR(why.value, 100000104, 1e-6);
-    EXPECT_EQ(road_number_horizon(r.get()), 0);
 }
 
 } // namespace
